@@ -1,0 +1,3 @@
+#include "GlobalVariables.h"
+
+std::int16_t TwoPlayerMode = 0;

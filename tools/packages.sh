@@ -1,0 +1,27 @@
+# Debian packages the game needs, and a helper that installs the missing ones.
+# Sourced by play.sh and test.sh.
+
+# To build and to run the game. Without a CJK font the labels show boxes.
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-noto-cjk)
+
+# To drive the real window in the end-to-end tests.
+TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi)
+
+install_missing() {
+    local missing=() package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" </dev/null
+}
