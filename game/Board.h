@@ -16,9 +16,18 @@ inline constexpr int CellsPerBoard = BoardColumns * BoardRows;
 
 // The number of a cell's picture: 0 top-left, 5 bottom-left, 6 top of the
 // second column, 35 bottom-right.
-constexpr int CellIndex(int col, int row) { return col * BoardRows + row; }
-constexpr int ColumnOf(int index) { return index / BoardRows; }
-constexpr int RowOf(int index) { return index % BoardRows; }
+constexpr int CellIndex(int col, int row)
+{
+    return col * BoardRows + row;
+}
+constexpr int ColumnOf(int index)
+{
+    return index / BoardRows;
+}
+constexpr int RowOf(int index)
+{
+    return index % BoardRows;
+}
 
 // Cells addressed as board[col][row].
 using Board = std::array<std::array<std::int16_t, BoardRows>, BoardColumns>;

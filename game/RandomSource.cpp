@@ -10,7 +10,8 @@ void ClockSeededRandom::SeedFromClock()
 
 void ClockSeededRandom::Seed(std::uint64_t seed)
 {
-    std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)};
+    std::seed_seq sequence{static_cast<std::uint32_t>(seed),
+                           static_cast<std::uint32_t>(seed >> 32)};
     engine_.seed(sequence);
 }
 

@@ -1,0 +1,238 @@
+// The pictures the window shows, as they are built into the program: their
+// file layout (Qt's GIF and ICO readers and older viewers alike must take
+// them) and what Qt makes of them.
+
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QPoint>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QtTest>
+
+namespace {
+
+QByteArray readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+int byteAt(const QByteArray& data, qsizetype pos)
+{
+    return pos >= 0 && pos < data.size() ? static_cast<unsigned char>(data[pos]) : -1;
+}
+
+int le16(const QByteArray& data, qsizetype pos)
+{
+    const int lo = byteAt(data, pos);
+    const int hi = byteAt(data, pos + 1);
+    return lo < 0 || hi < 0 ? -1 : lo | hi << 8;
+}
+
+qint64 le32(const QByteArray& data, qsizetype pos)
+{
+    const int lo = le16(data, pos);
+    const int hi = le16(data, pos + 2);
+    return lo < 0 || hi < 0 ? -1 : qint64(lo) | qint64(hi) << 16;
+}
+
+// What the block structure of a GIF file says about it.
+struct GifLayout
+{
+    QString error; // empty when the file could be walked to its trailer
+    QByteArray signature;
+    QSize screen;
+    bool globalTable = false;
+    int tableSizeField = -1;
+    int frames = 0;
+    int interlacedFrames = 0;
+    int transparencyBlocks = 0;
+};
+
+// Skips a chain of data sub-blocks starting at pos; returns the position after
+// the terminator, or -1 if the chain runs past the end of the file.
+qsizetype skipSubBlocks(const QByteArray& data, qsizetype pos)
+{
+    for (int len = byteAt(data, pos); len != 0; len = byteAt(data, pos)) {
+        if (len < 0)
+            return -1;
+        pos += len + 1;
+    }
+    return pos + 1;
+}
+
+GifLayout walkGif(const QByteArray& data)
+{
+    GifLayout gif;
+    if (data.size() < 13) {
+        gif.error = QStringLiteral("shorter than a GIF header");
+        return gif;
+    }
+    gif.signature = data.left(6);
+    gif.screen = QSize(le16(data, 6), le16(data, 8));
+    const int flags = byteAt(data, 10);
+    gif.globalTable = flags & 0x80;
+    gif.tableSizeField = flags & 0x07;
+    qsizetype pos = 13 + (gif.globalTable ? 3 * (2 << gif.tableSizeField) : 0);
+
+    for (;;) {
+        const int block = byteAt(data, pos);
+        if (block == 0x3B)
+            return gif;
+        if (block == 0x21) { // extension: label, then sub-blocks
+            const int label = byteAt(data, pos + 1);
+            if (label == 0xF9 && byteAt(data, pos + 2) == 4 && (byteAt(data, pos + 3) & 0x01))
+                ++gif.transparencyBlocks;
+            pos = skipSubBlocks(data, pos + 2);
+        } else if (block == 0x2C) { // image descriptor
+            const int imageFlags = byteAt(data, pos + 9);
+            if (imageFlags < 0)
+                break;
+            ++gif.frames;
+            if (imageFlags & 0x40)
+                ++gif.interlacedFrames;
+            pos += 10;
+            if (imageFlags & 0x80)
+                pos += 3 * (2 << (imageFlags & 0x07));
+            pos = skipSubBlocks(data, pos + 1); // after the LZW code size
+        } else {
+            gif.error = QStringLiteral("unexpected byte %1 at offset %2").arg(block).arg(pos);
+            return gif;
+        }
+        if (pos < 0)
+            break;
+    }
+    gif.error = QStringLiteral("runs past the end of the file");
+    return gif;
+}
+
+} // namespace
+
+class TstAssets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gif_data();
+    void gif();
+    void icon();
+};
+
+void TstAssets::gif_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("clearPoint");  // must show what lies beneath
+    QTest::addColumn<QPoint>("solidPoint");  // must be covered...
+    QTest::addColumn<QColor>("solidColour"); // ...by this colour
+
+    QTest::newRow("board") << "board.gif" << QSize(266, 267) << QPoint(0, 0) << QPoint(24, 100)
+                           << QColor(0, 0, 0);
+    QTest::newRow("board cell") << "board.gif" << QSize(266, 267) << QPoint(84, 85)
+                                << QPoint(64, 100) << QColor(128, 128, 128);
+    QTest::newRow("figure") << "figure.gif" << QSize(68, 68) << QPoint(0, 0) << QPoint(28, 45)
+                            << QColor(52, 160, 44);
+    QTest::newRow("ship") << "ship.gif" << QSize(41, 41) << QPoint(0, 0) << QPoint(20, 26)
+                          << QColor(255, 128, 0);
+    QTest::newRow("hit") << "hit.gif" << QSize(41, 41) << QPoint(0, 0) << QPoint(20, 20)
+                         << QColor(35, 93, 160);
+    QTest::newRow("miss") << "miss.gif" << QSize(41, 41) << QPoint(0, 0) << QPoint(20, 20)
+                          << QColor(10, 81, 161);
+    QTest::newRow("banner") << "banner.gif" << QSize(152, 23) << QPoint(0, 0) << QPoint(100, 3)
+                            << QColor(0, 0, 0);
+}
+
+void TstAssets::gif()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, clearPoint);
+    QFETCH(QPoint, solidPoint);
+    QFETCH(QColor, solidColour);
+
+    const QString path = QStringLiteral(":/assets/") + file;
+    const QByteArray data = readResource(path);
+    QVERIFY2(!data.isEmpty(), qPrintable(path + QStringLiteral(" is not in the resources")));
+
+    const GifLayout gif = walkGif(data);
+    QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
+    QCOMPARE(gif.signature, QByteArray("GIF89a"));
+    QCOMPARE(gif.screen, size);
+    QVERIFY(gif.globalTable);
+    QCOMPARE(gif.tableSizeField, 2); // 8 colours
+    QCOMPARE(gif.frames, 1);
+    QCOMPARE(gif.interlacedFrames, 0);
+    QCOMPARE(gif.transparencyBlocks, 1);
+
+    QImage image;
+    QVERIFY2(image.loadFromData(data, "GIF"), "Qt cannot read it: is the gif plugin there?");
+    QCOMPARE(image.size(), size);
+    QVERIFY(image.hasAlphaChannel());
+    QCOMPARE(image.pixelColor(clearPoint).alpha(), 0);
+    QCOMPARE(image.pixelColor(solidPoint), solidColour);
+}
+
+void TstAssets::icon()
+{
+    const QByteArray data = readResource(QStringLiteral(":/assets/fish.ico"));
+    QVERIFY2(!data.isEmpty(), "fish.ico is not in the resources");
+
+    // Header: reserved, type 1 (icon), one entry.
+    QCOMPARE(le16(data, 0), 0);
+    QCOMPARE(le16(data, 2), 1);
+    QCOMPARE(le16(data, 4), 1);
+    // The entry: 32 x 32, 256 colours (stored as 0), 8 bits a pixel.
+    QCOMPARE(byteAt(data, 6), 32);
+    QCOMPARE(byteAt(data, 7), 32);
+    QCOMPARE(byteAt(data, 8), 0);
+    QCOMPARE(le16(data, 12), 8);
+    const qint64 length = le32(data, 14);
+    const qint64 offset = le32(data, 18);
+    QVERIFY(offset >= 22);
+    QCOMPARE(offset + length, qint64(data.size()));
+
+    // A bitmap, not a PNG: its header counts the colour rows and the mask
+    // rows, and after the palette come 32 rows of 32 bytes, then 32 mask rows
+    // of 32 bits each.
+    QCOMPARE(le32(data, offset), 40);
+    QCOMPARE(le32(data, offset + 4), 32);
+    QCOMPARE(le32(data, offset + 8), 64);
+    QCOMPARE(le16(data, offset + 14), 8);
+    QCOMPARE(le32(data, offset + 16), 0); // uncompressed
+    qint64 colours = le32(data, offset + 32);
+    if (colours == 0)
+        colours = 256;
+    QCOMPARE(length, 40 + 4 * colours + 32 * 32 + 32 * 4);
+
+    QImage image;
+    QVERIFY2(image.loadFromData(data, "ICO"), "Qt cannot read it: is the ico plugin there?");
+    QCOMPARE(image.size(), QSize(32, 32));
+    QVERIFY(image.hasAlphaChannel());
+
+    // The mask must cut the fish out, and the fish itself is drawn in three
+    // colours only: a wrong palette order would show here.
+    int clear = 0;
+    QSet<QRgb> opaque;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 0)
+                ++clear;
+            else if (qAlpha(pixel) == 255)
+                opaque.insert(pixel);
+            else
+                QFAIL(qPrintable(QStringLiteral("half transparent at %1,%2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(clear > 0);
+    const QSet<QRgb> fish{qRgb(111, 251, 251), qRgb(36, 36, 255), qRgb(0, 0, 0)};
+    QCOMPARE(opaque, fish);
+}
+
+QTEST_GUILESS_MAIN(TstAssets)
+#include "tst_assets.moc"

@@ -1,0 +1,75 @@
+#include "BoardPicture.h"
+
+#include "CellImage.h"
+#include "Twips.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// Mouse buttons and modifier keys as the press handlers take them.
+std::int16_t ButtonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers)
+{
+    std::int16_t code = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        code |= 1;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        code |= 2;
+    }
+    if (modifiers & Qt::AltModifier) {
+        code |= 4;
+    }
+    return code;
+}
+
+QString CellName(int index)
+{
+    return QStringLiteral("%1%2").arg(QChar(u'A' + ColumnOf(index))).arg(RowOf(index) + 1);
+}
+
+} // namespace
+
+BoardPicture::BoardPicture(const QPixmap& grid, const QString& namePrefix, QWidget* parent)
+    : QWidget(parent), grid_(grid)
+{
+    for (int i = 0; i < CellsPerBoard; ++i) {
+        auto* cell = new CellImage(this);
+        cell->setObjectName(QStringLiteral("%1_%2").arg(namePrefix).arg(i));
+        cell->setAccessibleName(CellName(i));
+        cell->setGeometry(Px(360 + 600 * ColumnOf(i)), Px(360 + 600 * RowOf(i)), Px(615), Px(615));
+        cells_[i] = cell;
+    }
+}
+
+void BoardPicture::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, grid_);
+}
+
+void BoardPicture::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!onPress_) {
+        return;
+    }
+    const QPointF at = event->position() * TwipsPerPixel;
+    onPress_(ButtonCode(event->button()), ShiftCode(event->modifiers()), static_cast<float>(at.x()),
+             static_cast<float>(at.y()));
+}

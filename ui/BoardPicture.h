@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Board.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class CellImage;
+
+// A board: the grid picture at its natural size in the top-left corner and
+// 36 cell images over its squares. A press that no locked cell takes is
+// reported with the button, the modifier keys and its position in twips.
+class BoardPicture final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using PressHandler =
+        std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
+
+    BoardPicture(const QPixmap& grid, const QString& namePrefix, QWidget* parent = nullptr);
+
+    void setPressHandler(PressHandler handler) { onPress_ = std::move(handler); }
+    CellImage* cell(int index) const { return cells_.at(index); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap grid_;
+    std::array<CellImage*, CellsPerBoard> cells_{};
+    PressHandler onPress_;
+};

@@ -1,0 +1,67 @@
+#include "Dialog.h"
+
+#include "GlobalVariables.h"
+#include "Twips.h"
+#include "UiTexts.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+Dialog::Dialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Dialog"));
+    setWindowTitle(QString::fromUtf8(UiTexts::DialogCaption));
+    // The client area goes to a fixed place on the screen, not centred on the
+    // main window.
+    setGeometry(Px(2760), Px(3750), Px(4425), Px(1650));
+    setFixedSize(Px(4425), Px(1650));
+
+    TwoPlayerMode = 0;
+
+    auto* frame = new QGroupBox(QString::fromUtf8(UiTexts::Opponent), this);
+    frame->setObjectName(QStringLiteral("Frame2"));
+    frame->setGeometry(Px(120), Px(120), Px(2895), Px(1455));
+
+    auto* computer = new QRadioButton(QString::fromUtf8(UiTexts::Computer), frame);
+    computer->setObjectName(QStringLiteral("TwoPlayerOpt_0"));
+    computer->setGeometry(Px(120), Px(360), Px(2415), Px(495));
+    computer->setChecked(true);
+    auto* player = new QRadioButton(QString::fromUtf8(UiTexts::Player), frame);
+    player->setObjectName(QStringLiteral("TwoPlayerOpt_1"));
+    player->setGeometry(Px(120), Px(840), Px(2415), Px(495));
+
+    // The id of each option is the mode it stands for.
+    TwoPlayerOpt = new QButtonGroup(this);
+    TwoPlayerOpt->addButton(computer, 0);
+    TwoPlayerOpt->addButton(player, 1);
+    connect(TwoPlayerOpt, &QButtonGroup::idToggled, this, [](int id, bool checked) {
+        if (checked) {
+            TwoPlayerMode = static_cast<std::int16_t>(id);
+        }
+    });
+
+    auto* close = new QPushButton(QString::fromUtf8(UiTexts::Close), this);
+    close->setObjectName(QStringLiteral("OKBtn"));
+    close->setAutoDefault(false);
+    close->setDefault(false);
+    close->setGeometry(Px(3120), Px(240), Px(1215), Px(375));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    setTabOrder(player, computer);
+    setTabOrder(computer, close);
+}
+
+// "閉じる" is no cancel button: Escape leaves the dialog open, like Enter.
+void Dialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,165 @@
+#include "Form1.h"
+
+#include "BoardPicture.h"
+#include "CellImage.h"
+#include "Dialog.h"
+#include "Twips.h"
+#include "UiTexts.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QRect TwipRect(int left, int top, int width, int height)
+{
+    return {Px(left), Px(top), Px(width), Px(height)};
+}
+
+QLabel* PictureLabel(const QPixmap& picture, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(picture);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLabel* TextLabel(const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(false);
+    return label;
+}
+
+QPushButton* Button(const char* name, const char* caption, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+Form1::Form1(RandomSource& random, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ShipImg(QStringLiteral(":/assets/ship.gif")), GekichinImg(QStringLiteral(":/assets/hit.gif")),
+      BatsuImg(QStringLiteral(":/assets/miss.gif")), game_(*this, random)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8(UiTexts::MainCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/fish.ico")));
+    setFixedSize(Px(9855), Px(6645));
+
+    const QPixmap grid(QStringLiteral(":/assets/board.gif"));
+    const QPixmap figure(QStringLiteral(":/assets/figure.gif"));
+
+    // Created back to front: Label_R lies under the two buttons.
+    Picture1 = new BoardPicture(grid, QStringLiteral("img_b1"), this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(TwipRect(360, 240, 4335, 4335));
+    Picture1->setPressHandler([this](std::int16_t button, std::int16_t shift, float x, float y) {
+        game_.Picture1_MouseDown(button, shift, x, y);
+    });
+
+    Picture2 = new BoardPicture(grid, QStringLiteral("img_b2"), this);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setGeometry(TwipRect(5160, 2160, 4215, 4215));
+    Picture2->setPressHandler([this](std::int16_t button, std::int16_t shift, float x, float y) {
+        game_.Picture2_MouseDown(button, shift, x, y);
+    });
+
+    Label_R = TextLabel("Label_R", this);
+    Label_R->setGeometry(TwipRect(6360, 1080, 3135, 735));
+    Label_L = TextLabel("Label_L", this);
+    Label_L->setGeometry(TwipRect(1560, 5400, 3135, 735));
+
+    for (const auto& [name, left, top] :
+         {std::tuple{"Picture3", 5160, 720}, std::tuple{"Picture4", 360, 5040}}) {
+        QLabel* frame = PictureLabel(figure, this);
+        frame->setObjectName(QString::fromLatin1(name));
+        frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        frame->setLineWidth(2);
+        frame->setGeometry(TwipRect(left, top, 1095, 1095));
+    }
+
+    StartBtn = Button("StartBtn", UiTexts::Restart, this);
+    StartBtn->setGeometry(TwipRect(8400, 720, 1215, 495));
+    connect(StartBtn, &QPushButton::clicked, this, &Form1::StartBtn_Click);
+    SetBtn = Button("SetBtn", UiTexts::Settings, this);
+    SetBtn->setGeometry(TwipRect(8400, 1320, 1215, 495));
+    connect(SetBtn, &QPushButton::clicked, this, &Form1::SetBtn_Click);
+
+    QLabel* banner = PictureLabel(QPixmap(QStringLiteral(":/assets/banner.gif")), this);
+    banner->setObjectName(QStringLiteral("Image1"));
+    banner->setGeometry(TwipRect(7320, 120, 2280, 345));
+
+    setTabOrder(StartBtn, SetBtn);
+
+    game_.Load();
+}
+
+BoardPicture* Form1::board(BoardId board) const
+{
+    return board == BoardId::Board1 ? Picture1 : Picture2;
+}
+
+QLabel* Form1::label(LabelId label) const
+{
+    return label == LabelId::Label_L ? Label_L : Label_R;
+}
+
+const QPixmap* Form1::sharedPicture(CellPicture picture) const
+{
+    switch (picture) {
+    case CellPicture::Ship:
+        return &ShipImg;
+    case CellPicture::Hit:
+        return &GekichinImg;
+    case CellPicture::Miss:
+        return &BatsuImg;
+    case CellPicture::None:
+        break;
+    }
+    return nullptr;
+}
+
+void Form1::SetCellPicture(BoardId board, int index, CellPicture picture)
+{
+    this->board(board)->cell(index)->setPicture(sharedPicture(picture));
+}
+
+void Form1::SetCellEnabled(BoardId board, int index, bool enabled)
+{
+    this->board(board)->cell(index)->setLocked(enabled);
+}
+
+void Form1::SetCaption(LabelId label, const std::string& text)
+{
+    this->label(label)->setText(QString::fromStdString(text));
+}
+
+std::string Form1::GetCaption(LabelId label) const
+{
+    return this->label(label)->text().toStdString();
+}
+
+void Form1::StartBtn_Click()
+{
+    game_.NewGame();
+}
+
+void Form1::SetBtn_Click()
+{
+    {
+        Dialog dialog(this);
+        dialog.exec();
+    }
+    game_.NewGame();
+}
