@@ -56,10 +56,13 @@ private:
     }
 
     // Runs `act` on the settings dialog once it is open, then clicks SetBtn
-    // and waits for the modal loop to end.
-    void WithDialog(const std::function<void(Dialog&)>& act)
+    // and waits for the modal loop to end. A dialog that `act` left open (a
+    // failed check inside it returns early) is closed here so that the test
+    // fails instead of hanging; the result says whether `act` closed it.
+    bool WithDialog(const std::function<void(Dialog&)>& act)
     {
         bool ran = false;
+        bool closedByAct = false;
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr) {
@@ -67,10 +70,13 @@ private:
             }
             ran = true;
             act(*dialog);
+            closedByAct = !dialog->isVisible();
+            if (!closedByAct) {
+                dialog->done(QDialog::Rejected);
+            }
         });
         driver_->Click("SetBtn");
-        QVERIFY2(ran, "the settings dialog did not open modally");
-        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        return ran && closedByAct && QApplication::activeModalWidget() == nullptr;
     }
 
 private slots:
@@ -307,10 +313,10 @@ private slots:
     void twoPlayersPlayToTheEnd()
     {
         Open();
-        WithDialog([](Dialog& dialog) {
+        QVERIFY(WithDialog([](Dialog& dialog) {
             QTest::mouseClick(dialog.findChild<QRadioButton*>(u"TwoPlayerOpt_1"_s), Qt::LeftButton);
             QTest::mouseClick(dialog.findChild<QPushButton*>(u"OKBtn"_s), Qt::LeftButton);
-        });
+        }));
         QCOMPARE(TwoPlayerMode, std::int16_t{1});
         QCOMPARE(driver_->Caption("Label_R"), u"プレイヤー１は\n戦艦を配置してください"_s);
 
@@ -376,7 +382,7 @@ private slots:
         bool openedAsComputer = false;
         bool boardsIgnored = false;
         bool stayedOpenOnEscape = true;
-        WithDialog([&](Dialog& dialog) {
+        const bool closed = WithDialog([&](Dialog& dialog) {
             auto* computer = dialog.findChild<QRadioButton*>(u"TwoPlayerOpt_0"_s);
             auto* player = dialog.findChild<QRadioButton*>(u"TwoPlayerOpt_1"_s);
             openedAsComputer = computer->isChecked() && TwoPlayerMode == 0;
@@ -401,6 +407,7 @@ private slots:
                 }
             }
         });
+        QVERIFY2(closed, "the dialog did not close");
         QVERIFY(openedAsComputer);
         QVERIFY(boardsIgnored);
         QVERIFY(stayedOpenOnEscape);
@@ -415,7 +422,8 @@ private slots:
     void settingsDialogHasItsLayout()
     {
         Open();
-        WithDialog([](Dialog& dialog) {
+        bool checked = false;
+        QVERIFY(WithDialog([&checked](Dialog& dialog) {
             QCOMPARE(dialog.windowTitle(), u"設定"_s);
             QCOMPARE(dialog.geometry(), QRect(184, 250, 295, 110));
             QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -431,8 +439,10 @@ private slots:
             QCOMPARE(computer->text(), u"コンピュータ"_s);
             QCOMPARE(player->text(), u"プレイヤー"_s);
             QCOMPARE(player->nextInFocusChain(), computer);
+            checked = true;
             dialog.close();
-        });
+        }));
+        QVERIFY(checked);
     }
 };
 
