@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game with warnings as errors and runs
 # every test: the rules, the window on Qt's offscreen platform, and the real
-# program on a virtual display.
+# program on a virtual display. The rules and the window are then built and
+# run once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+jobs=$(nproc)
+
 cmake --preset ci
-cmake --build --preset ci --parallel "$(nproc)"
-ctest --preset ci --parallel "$(nproc)"
+cmake --build --preset ci --parallel "$jobs"
+ctest --preset ci --parallel "$jobs"
+
+cmake --preset asan
+cmake --build --preset asan --parallel "$jobs"
+ctest --preset asan --parallel "$jobs" --label-exclude e2e

@@ -1,0 +1,897 @@
+#!/usr/bin/python3
+"""Plays the built game the way a user does, on a private X display.
+
+    test_window.py PATH/TO/zanporu [--keep-shots]
+
+The program runs under Xvfb inside its own D-Bus session, so that its
+accessibility tree can be read: that is how the texts of the two labels are
+checked. Everything else is judged from screenshots: the cells of both boards
+are compared pixel for pixel with the pictures in assets/.
+
+The screenshots of a failing scenario (and the program's output) are left in
+./e2e_window/<scenario>/ of the working directory; --keep-shots keeps those of
+passing scenarios too.
+"""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import traceback
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ASSETS = HERE.parent.parent / "assets"
+
+WHOLE_RUN_LIMIT = 280  # seconds, for everything including Xvfb and D-Bus
+PLAY_LIMIT = 260  # seconds, for the scenarios inside the D-Bus session
+STEP_LIMIT = 5.0  # seconds for the window to show the outcome of one action
+SETTLE = 0.35  # seconds to wait before deciding that an action changed nothing
+
+# ---------------------------------------------------------------------------
+# The window, in pixels of its client area.
+
+WINDOW_SIZE = (657, 443)
+LEFT, RIGHT = "L", "R"
+BOARD_ORIGIN = {LEFT: (24, 16), RIGHT: (344, 144)}
+BOARD_SIZE = {LEFT: 289, RIGHT: 281}
+LABEL_R_RECT = (424, 72, 209, 49)
+LABEL_L_RECT = (104, 360, 209, 49)
+BUTTON_RECTS = {"リスタート": (560, 48, 81, 33), "設定": (560, 88, 81, 33)}
+RESTART_AT = (600, 64)
+SETTINGS_AT = (600, 104)
+
+# The settings dialog, in pixels of the screen and of its client area.
+DIALOG_RECT = (184, 250, 295, 110)
+DIALOG_CONTROLS = {
+    "コンピュータ": (16, 32, 161, 33),
+    "プレイヤー": (16, 64, 161, 33),
+    "閉じる": (208, 16, 81, 25),
+}
+
+COLUMNS = "ABCDEF"
+ALL_CELLS = [f"{c}{r}" for c in COLUMNS for r in range(1, 7)]  # column by column
+
+
+def cell_xy(name):
+    """'C2' -> (column 2, row 1)."""
+    return COLUMNS.index(name[0]), int(name[1:]) - 1
+
+
+def cell_box(side, name):
+    """The 41 x 41 square of a cell, in client pixels."""
+    col, row = cell_xy(name)
+    ox, oy = BOARD_ORIGIN[side]
+    x, y = ox + 24 + 40 * col, oy + 24 + 40 * row
+    return (x, y, x + 41, y + 41)
+
+
+def cell_centre(side, name):
+    x, y, _, _ = cell_box(side, name)
+    return x + 20, y + 20
+
+
+# ---------------------------------------------------------------------------
+# What the labels say.
+
+PLACE_SHIPS = "戦艦を配置してください"
+PLAYER1_PLACES = "プレイヤー１は\n戦艦を配置してください"
+PLAYER2_PLACES = "プレイヤー２は\n戦艦を配置してください"
+CHOOSE_TARGET = "攻撃場所を指定してください"
+PLAYER_WINS = "プレイヤーの勝利 ！！"
+COMPUTER_WINS = "コンピュータの勝利 T_T"
+DRAW = "相打ちです！　＾＾；"
+PLAYER1_WINS = "プレイヤー１の勝利 ！！"
+PLAYER2_WINS = "プレイヤー２の勝利 ！！"
+ENEMY_MESSAGE = {1: "敵は後１隻です！", 2: "１隻撃破しました！！"}
+OWN_WARNING = {1: "後１隻やられると負けです！", 2: "船長！　１隻やられました！！"}
+
+
+def counts(own, enemy, prefixes=("自戦艦数：", "敵戦艦数：")):
+    return f"{prefixes[0]}{own}\n{prefixes[1]}{enemy}"
+
+
+def players_counts(player1, player2):
+    return counts(player1, player2, ("プレイヤー１戦艦数：", "プレイヤー２戦艦数："))
+
+
+def computer_game_message(enemy, own):
+    """Label_L against the computer once a ship has been hit."""
+    if own == 0:
+        return DRAW if enemy == 0 else COMPUTER_WINS
+    if enemy == 0:
+        return PLAYER_WINS
+    return "\n".join(t for t in (ENEMY_MESSAGE.get(enemy), OWN_WARNING.get(own)) if t)
+
+
+# ---------------------------------------------------------------------------
+# Looking at the screen.
+
+EMPTY, SHIP, HIT, MISS = "empty", "ship", "hit", "miss"
+
+
+class Pictures:
+    """The cell pictures and the blank boards, as the screen must show them."""
+
+    def __init__(self):
+        from PIL import Image
+
+        self.Image = Image
+        self.cells = {}
+        for state, file in ((SHIP, "ship.gif"), (HIT, "hit.gif"), (MISS, "miss.gif")):
+            rgba = Image.open(ASSETS / file).convert("RGBA")
+            self.cells[state] = (rgba.convert("RGB"), rgba.getchannel("A"))
+        self.grid = Image.open(ASSETS / "board.gif").convert("RGBA")
+
+    def blank_board(self, side, background):
+        """The board with no cell picture: the grid over the window colour."""
+        size = BOARD_SIZE[side]
+        board = self.Image.new("RGB", (size, size), background)
+        board.paste(self.grid.convert("RGB"), (0, 0), self.grid.getchannel("A"))
+        return board
+
+
+class Screen:
+    """One screenshot, read as the window's client area."""
+
+    def __init__(self, image, origin, pictures):
+        self.image = image
+        self.origin = origin
+        self.pictures = pictures
+        ox, oy = origin
+        # The strip right of the left board's grid shows only the window colour.
+        lx, ly = BOARD_ORIGIN[LEFT]
+        self.background = image.getpixel((ox + lx + 280, oy + ly + 150))
+        self._blank = {s: pictures.blank_board(s, self.background) for s in (LEFT, RIGHT)}
+
+    def crop(self, box):
+        ox, oy = self.origin
+        x0, y0, x1, y1 = box
+        return self.image.crop((ox + x0, oy + y0, ox + x1, oy + y1))
+
+    def cell(self, side, name):
+        """EMPTY, SHIP, HIT, MISS, or a description of whatever else is there."""
+        shown = self.crop(cell_box(side, name))
+        bx, by = BOARD_ORIGIN[side]
+        x0, y0, x1, y1 = cell_box(side, name)
+        blank = self._blank[side].crop((x0 - bx, y0 - by, x1 - bx, y1 - by))
+        if shown.tobytes() == blank.tobytes():
+            return EMPTY
+        matches = []
+        for state, (rgb, alpha) in self.pictures.cells.items():
+            # Every opaque pixel of the picture must be on the screen as it is.
+            if self.pictures.Image.composite(rgb, shown, alpha).tobytes() == shown.tobytes():
+                matches.append(state)
+        if len(matches) == 1:
+            return matches[0]
+        return f"unrecognised({'/'.join(matches) or 'no picture'})"
+
+    def board(self, side):
+        return {name: self.cell(side, name) for name in ALL_CELLS}
+
+    def board_is_blank(self, side):
+        ox, oy = BOARD_ORIGIN[side]
+        size = BOARD_SIZE[side]
+        return self.crop((ox, oy, ox + size, oy + size)).tobytes() == self._blank[side].tobytes()
+
+
+def describe(board):
+    """The non-empty cells of a board, for messages."""
+    shown = {name: state for name, state in board.items() if state != EMPTY}
+    return ", ".join(f"{n}={s}" for n, s in sorted(shown.items())) or "all empty"
+
+
+# ---------------------------------------------------------------------------
+# Driving the program.
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(args, timeout=5.0):
+    return subprocess.run(args, capture_output=True, text=True, timeout=timeout, check=False)
+
+
+class Program:
+    """One run of the game, with the means to press it and to look at it."""
+
+    def __init__(self, binary, shots_dir, pictures):
+        self.binary = binary
+        self.shots_dir = shots_dir
+        self.pictures = pictures
+        self.proc = None
+        self.shot_count = 0
+        self.pointer = None
+
+    def __enter__(self):
+        self.shots_dir.mkdir(parents=True, exist_ok=True)
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        self.log = open(self.shots_dir / "program.log", "wb")
+        self.proc = subprocess.Popen([self.binary], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        try:
+            self.window = self.wait_for_window("ザンポル")
+            self.origin, size = self.geometry(self.window)
+            check(size == WINDOW_SIZE, f"the window's client area is {size}, not {WINDOW_SIZE}")
+            self.app = self.find_accessible_app()
+            self.label_r, self.label_l = self.find_labels()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+        return False
+
+    # -- windows ---------------------------------------------------------
+
+    def windows_named(self, title):
+        found = run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
+                     "--name", f"^{title}$"])
+        return found.stdout.split()
+
+    def wait_for_window(self, title):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            check(self.proc.poll() is None, f"the program ended with {self.proc.returncode}")
+            found = self.windows_named(title)
+            if found:
+                return found[0]
+            time.sleep(0.05)
+        raise Failure(f"no window titled {title!r} appeared")
+
+    def wait_for_no_window(self, title):
+        deadline = time.monotonic() + STEP_LIMIT
+        while self.windows_named(title):
+            check(time.monotonic() < deadline, f"the window {title!r} did not go away")
+            time.sleep(0.05)
+
+    @staticmethod
+    def geometry(window):
+        values = dict(line.split("=", 1) for line in
+                      run(["xdotool", "getwindowgeometry", "--shell", window]).stdout.split())
+        return (int(values["X"]), int(values["Y"])), (int(values["WIDTH"]), int(values["HEIGHT"]))
+
+    # -- accessibility -------------------------------------------------------
+
+    def find_accessible_app(self):
+        import pyatspi
+
+        self.atspi = pyatspi
+        desktop = pyatspi.Registry.getDesktop(0)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            for app in desktop:
+                if app is not None and app.get_process_id() == self.proc.pid:
+                    return app
+            time.sleep(0.05)
+        raise Failure("the program did not appear on the accessibility bus")
+
+    def accessibles(self, role, root=None):
+        """(object, name, screen extents) of every object of a role under root."""
+        found = []
+
+        def walk(node):
+            for child in node:
+                if child is None:
+                    continue
+                if child.getRoleName() == role:
+                    e = child.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+                    found.append((child, child.name, (e.x, e.y, e.width, e.height)))
+                walk(child)
+
+        walk(root if root is not None else self.app)
+        return found
+
+    def client_rect(self, rect):
+        x, y, w, h = rect
+        return (x + self.origin[0], y + self.origin[1], w, h)
+
+    def find_labels(self):
+        # The two labels have no names of their own; their places tell them apart.
+        labels = self.accessibles("label")
+        by_place = {rect: obj for obj, _, rect in labels}
+        missing = [name for name, rect in (("Label_R", LABEL_R_RECT), ("Label_L", LABEL_L_RECT))
+                   if self.client_rect(rect) not in by_place]
+        check(not missing, f"no label where {missing} belongs; labels at "
+                           f"{[rect for _, _, rect in labels]}")
+        return by_place[self.client_rect(LABEL_R_RECT)], by_place[self.client_rect(LABEL_L_RECT)]
+
+    def labels(self):
+        return self.label_r.name, self.label_l.name
+
+    # -- input and screenshots ---------------------------------------------
+
+    def move_screen(self, x, y, then=()):
+        if self.pointer is None:
+            where = dict(line.split("=", 1) for line in
+                         run(["xdotool", "getmouselocation", "--shell"]).stdout.split())
+            self.pointer = (int(where["X"]), int(where["Y"]))
+        # mousemove --sync waits for a motion, and there is none onto the spot
+        # the pointer is already on.
+        move = [] if self.pointer == (x, y) else ["mousemove", "--sync", str(x), str(y)]
+        if move or then:
+            run(["xdotool", *move, *then])
+        self.pointer = (x, y)
+
+    def click_screen(self, x, y, button=1):
+        self.move_screen(x, y, ["click", str(button)])
+
+    def click(self, x, y, button=1):
+        self.click_screen(self.origin[0] + x, self.origin[1] + y, button)
+
+    def click_cell(self, side, name, button=1):
+        self.click(*cell_centre(side, name), button)
+
+    def screen(self, tag="shot"):
+        from PIL import Image
+
+        self.shot_count += 1
+        path = self.shots_dir / f"{self.shot_count:03d}_{tag}.png"
+        run(["import", "-window", "root", f"PNG:{path}"], timeout=10)
+        return Screen(Image.open(path).convert("RGB"), self.origin, self.pictures)
+
+    def wait_for(self, what, test, tag):
+        """Screenshots until test(screen, labels) has no complaint; returns the last one."""
+        deadline = time.monotonic() + STEP_LIMIT
+        while True:
+            screen = self.screen(tag)
+            labels = self.labels()
+            complaint = test(screen, labels)
+            if complaint is None:
+                return screen, labels
+            if time.monotonic() > deadline:
+                raise Failure(f"{what}: {complaint}")
+            time.sleep(0.05)
+
+    def expect_ignored(self, what, presses):
+        """Performs presses (side, cell, button) or (x, y) and checks that nothing changed."""
+        # The pointer goes to the first place first, so that a hover effect it
+        # leaves behind elsewhere is in the picture before the presses.
+        first = presses[0]
+        x, y = cell_centre(*first[:2]) if isinstance(first[0], str) else first
+        self.move_screen(self.origin[0] + x, self.origin[1] + y)
+        time.sleep(SETTLE)
+        before, before_labels = self.screen("before"), self.labels()
+        for press in presses:
+            if isinstance(press[0], str):
+                self.click_cell(*press)
+            else:
+                self.click(*press)
+        time.sleep(SETTLE)
+        after, after_labels = self.screen("after"), self.labels()
+        check(after_labels == before_labels,
+              f"{what}: the labels changed from {before_labels} to {after_labels}")
+        if after.image.tobytes() != before.image.tobytes():
+            changed = {s: (describe(before.board(s)), describe(after.board(s))) for s in (LEFT, RIGHT)}
+            raise Failure(f"{what}: the screen changed; boards before -> after: {changed}")
+
+
+# ---------------------------------------------------------------------------
+# Scenarios.
+
+
+def expect_boards(program, what, left, right, labels, tag):
+    """Waits until both boards show exactly left/right (cell -> state; the rest empty)."""
+
+    def test(screen, shown_labels):
+        for side, want in ((LEFT, left), (RIGHT, right)):
+            shown = screen.board(side)
+            expected = {name: want.get(name, EMPTY) for name in ALL_CELLS}
+            if shown != expected:
+                return (f"{side} board shows {describe(shown)}, expected {describe(expected)}")
+        if labels is not None and shown_labels != labels:
+            return f"labels (Label_R, Label_L) are {shown_labels}, expected {labels}"
+        return None
+
+    return program.wait_for(what, test, tag)
+
+
+def bare_grids(screen, labels):
+    for side in (LEFT, RIGHT):
+        if not screen.board_is_blank(side):
+            return f"the {side} board is not the bare grid: {describe(screen.board(side))}"
+    return None
+
+
+def check_layout(program):
+    """The buttons where the window's design puts them, and both boards bare.
+
+    The labels' places are checked when the program starts, as that is how
+    they are told apart.
+    """
+    buttons = {name: rect for _, name, rect in program.accessibles("push button")}
+    for name, rect in BUTTON_RECTS.items():
+        check(buttons.get(name) == program.client_rect(rect),
+              f"button {name!r} is at {buttons.get(name)}, expected {program.client_rect(rect)}")
+    program.wait_for("the boards at start", bare_grids, "start")
+
+
+def scenario_computer_game(program):
+    """A whole game against the computer, from placement to the end message."""
+    check_layout(program)
+    check(program.labels() == (PLACE_SHIPS, ""), f"labels at start are {program.labels()}")
+
+    program.expect_ignored("a shot before the fleet is placed", [(LEFT, "C3")])
+
+    own_fleet = {}
+    placements = [("A1", 1, None), ("D3", 3, None), ("F6", 1, (counts(3, 3), CHOOSE_TARGET))]
+    for number, (name, button, labels_after) in enumerate(placements):
+        program.click_cell(RIGHT, name, button)
+        own_fleet[name] = SHIP
+        expect_boards(program, f"ship placed on {name} with button {button}", {}, own_fleet,
+                      labels_after or (PLACE_SHIPS, ""), f"place_{name}")
+        if number == 0:
+            # A placed cell is locked: pressing it again places nothing.
+            program.expect_ignored("a second press on a placed ship", [(RIGHT, name)])
+
+    program.expect_ignored("presses on the own board during the battle",
+                           [(RIGHT, "D3"), (RIGHT, "B2"), (RIGHT, "F1", 3)])
+
+    fired, left_shown, right_shown = [], {}, {}
+    end_texts = (PLAYER_WINS, COMPUTER_WINS, DRAW)
+    labels = program.labels()
+    for name in ALL_CELLS:
+        program.click_cell(LEFT, name)
+        fired.append(name)
+
+        def test(screen, shown_labels):
+            left, right = screen.board(LEFT), screen.board(RIGHT)
+            if left[name] not in (HIT, MISS):
+                return f"the fired cell {name} shows {left[name]}"
+            for cell in fired[:-1]:
+                if left[cell] != left_shown[cell]:
+                    return f"{cell} of the left board changed from {left_shown[cell]} to {left[cell]}"
+            # The computer's fleet stays hidden, unless it has just won.
+            if shown_labels[1] != COMPUTER_WINS:
+                shown = {c: s for c, s in left.items() if c not in fired and s != EMPTY}
+                if shown:
+                    return f"unfired cells of the left board show {shown}"
+            replies = {cell: state for cell, state in right.items() if state in (HIT, MISS)}
+            if len(replies) != len(fired):
+                return f"{len(fired)} shots got {len(replies)} replies: {describe(right)}"
+            for cell, state in right.items():
+                allowed = (SHIP, HIT) if cell in own_fleet else (EMPTY, MISS)
+                if state not in allowed:
+                    return f"{cell} of the own board shows {state}: {describe(right)}"
+            for cell, state in right_shown.items():
+                if state in (HIT, MISS) and right[cell] != state:
+                    return f"{cell} of the own board changed from {state} to {right[cell]}"
+            own = 3 - sum(s == HIT for s in right.values())
+            enemy = 3 - sum(s == HIT for s in left.values())
+            expected_r = counts(own, enemy)
+            expected_l = CHOOSE_TARGET if (own, enemy) == (3, 3) else computer_game_message(enemy, own)
+            if shown_labels != (expected_r, expected_l):
+                return (f"labels {shown_labels} do not match the hits on screen, "
+                        f"expected {(expected_r, expected_l)}")
+            return None
+
+        screen, labels = program.wait_for(f"shot at {name}", test, f"fire_{name}")
+        left_shown = screen.board(LEFT)
+        right_shown = screen.board(RIGHT)
+        if len(fired) == 1:
+            program.expect_ignored("a second shot at the same cell", [(LEFT, name)])
+        if labels[1] in end_texts:
+            break
+    else:
+        raise Failure(f"every cell was fired at and the game did not end: {labels}")
+
+    enemy_left = 3 - sum(s == HIT for s in left_shown.values())
+    own_left = 3 - sum(s == HIT for s in right_shown.values())
+    outcome = {(True, False): PLAYER_WINS, (False, True): COMPUTER_WINS, (True, True): DRAW}
+    check(outcome.get((enemy_left == 0, own_left == 0)) == labels[1],
+          f"{labels[1]!r} with {enemy_left} enemy and {own_left} own ships left")
+
+    # The computer's surviving ships come to light on a loss, and only then.
+    revealed = [cell for cell, state in left_shown.items() if state == SHIP]
+    check(all(cell not in fired for cell in revealed), f"ships shown on fired cells: {revealed}")
+    expected_reveal = enemy_left if labels[1] == COMPUTER_WINS else 0
+    check(len(revealed) == expected_reveal,
+          f"after {labels[1]!r}, {len(revealed)} enemy ships are shown ({revealed}), "
+          f"expected {expected_reveal}")
+    check(all(left_shown[cell] == EMPTY for cell in ALL_CELLS
+              if cell not in fired and cell not in revealed),
+          f"unfired cells of the left board show something: {describe(left_shown)}")
+
+    unfired = [cell for cell in ALL_CELLS if cell not in fired and cell not in revealed]
+    presses = [(LEFT, cell) for cell in unfired[:2]] + [(LEFT, fired[0]), (RIGHT, "B2")]
+    if revealed:
+        presses.append((LEFT, revealed[0]))
+    program.expect_ignored("presses after the end of the game", presses)
+    program.result = f"「{labels[1]}」 after {len(fired)} shots"
+
+
+def scenario_restart(program):
+    """After a finished game, リスタート clears everything and opens the board again."""
+    screen = program.screen("before_restart")
+    check(not (screen.board_is_blank(LEFT) and screen.board_is_blank(RIGHT)),
+          "nothing on the boards before the restart; the game before it did not get far")
+    program.click(*RESTART_AT)
+
+    def blank(screen, labels):
+        if labels != (PLACE_SHIPS, ""):
+            return f"labels are {labels}"
+        return bare_grids(screen, labels)
+
+    program.wait_for("the restart", blank, "restart")
+    # Every cell was locked at the end; a press on one must place a ship again.
+    program.click_cell(RIGHT, "A1")
+    expect_boards(program, "placing on a cell locked in the game before", {}, {"A1": SHIP},
+                  (PLACE_SHIPS, ""), "place_after_restart")
+    program.expect_ignored("a shot while placing, after the restart", [(LEFT, "A1")])
+
+
+def open_dialog(program):
+    program.click(*SETTINGS_AT)
+    dialog = program.wait_for_window("設定")
+    where, size = program.geometry(dialog)
+    check((*where, *size) == DIALOG_RECT, f"the dialog is at {where} {size}, expected {DIALOG_RECT}")
+    deadline = time.monotonic() + STEP_LIMIT
+    while True:
+        found = [obj for obj, name, _ in program.accessibles("dialog") if name == "設定"]
+        if found:
+            break
+        check(time.monotonic() < deadline, "the dialog is not on the accessibility bus")
+        time.sleep(0.05)
+    controls = {}
+    for role in ("radio button", "push button", "panel"):
+        for obj, name, rect in program.accessibles(role, found[0]):
+            controls[name] = (obj, rect)
+    for name, (x, y, w, h) in DIALOG_CONTROLS.items():
+        rect = (DIALOG_RECT[0] + x, DIALOG_RECT[1] + y, w, h)
+        shown = controls.get(name, (None, None))[1]
+        if name in ("コンピュータ", "プレイヤー") and shown is not None:
+            # A radio button tells only the part that takes clicks, its circle
+            # and caption: that starts at the button's left edge, inside it.
+            inside = (shown[0] == rect[0] and rect[1] <= shown[1]
+                      and shown[1] + shown[3] <= rect[1] + h and shown[2] <= w)
+            check(inside, f"{name!r} of the dialog is at {shown}, expected within {rect}")
+            continue
+        check(shown == rect, f"{name!r} of the dialog is at {shown}, expected {rect}")
+    return controls
+
+
+def checked_option(program, controls):
+    checked = program.atspi.STATE_CHECKED
+    return [name for name in ("コンピュータ", "プレイヤー")
+            if controls[name][0].getState().contains(checked)]
+
+
+def click_dialog(name):
+    x, y, _, h = DIALOG_CONTROLS[name]
+    # Radio buttons take clicks on their circle and caption only.
+    return DIALOG_RECT[0] + x + 10, DIALOG_RECT[1] + y + h // 2
+
+
+def choose_opponent(program, option):
+    controls = open_dialog(program)
+    program.screen("dialog_open")
+    check(checked_option(program, controls) == ["コンピュータ"],
+          f"the dialog opens with {checked_option(program, controls)} selected")
+    if option == "プレイヤー":
+        program.click_screen(*click_dialog(option))
+        deadline = time.monotonic() + STEP_LIMIT
+        while checked_option(program, controls) != [option]:
+            check(time.monotonic() < deadline,
+                  f"after a click on {option!r}, {checked_option(program, controls)} is selected")
+            time.sleep(0.05)
+        program.screen("dialog_chosen")
+    program.click_screen(*click_dialog("閉じる"))
+    program.wait_for_no_window("設定")
+
+
+SAME = object()  # the label stays as it was
+HIDE = object()  # the fleet on the pressed board disappears
+
+
+def play(program, steps):
+    """Runs (side, cell, shows, Label_R, Label_L[, options]) steps against a model of the boards.
+
+    shows is the picture the pressed cell gets, HIDE for the press that completes
+    a fleet (the fleet on that board disappears), or None for a press that must
+    change nothing. options may hold the mouse button and the other cells that
+    the press changes ("also": {(side, cell): picture}).
+    """
+    left, right = {}, {}
+    labels = program.labels()
+    for number, (side, cell, shows, label_r, label_l, *options) in enumerate(steps, 1):
+        options = options[0] if options else {}
+        button = options.get("button", 1)
+        what = f"step {number}: {side} {cell}"
+        if shows is None:
+            program.expect_ignored(what, [(side, cell, button)])
+            continue
+        program.click_cell(side, cell, button)
+        board = left if side == LEFT else right
+        if shows is HIDE:
+            board.clear()
+        else:
+            board[cell] = shows
+        for (other_side, other), picture in options.get("also", {}).items():
+            (left if other_side == LEFT else right)[other] = picture
+        labels = (labels[0] if label_r is SAME else label_r, labels[1] if label_l is SAME else label_l)
+        expect_boards(program, what, left, right, labels, f"step{number}_{side}{cell}")
+    return left, right
+
+
+def placements(prompt_r, prompt_l, side, cells, then):
+    """A fleet placed on one board: ships show until the third, which hides them all."""
+    steps = [(side, cells[0], SHIP, prompt_r, prompt_l),
+             (side, cells[0], None, SAME, SAME),  # a placed cell is locked
+             (side, cells[1], SHIP, SAME, SAME, {"button": 3}),  # any mouse button places
+             (side, cells[2], HIDE, *then)]
+    return steps
+
+
+def scenario_players_player2_wins(program):
+    """Two players chosen in the dialog; player 2 sinks player 1's fleet first."""
+    # The main window takes no input while the dialog is open.
+    program.click(*SETTINGS_AT)
+    program.wait_for_window("設定")
+    program.expect_ignored("presses on the main window under the dialog",
+                           [(RIGHT, "F1"), RESTART_AT, (LEFT, "A1")])
+    program.click_screen(*click_dialog("閉じる"))
+    program.wait_for_no_window("設定")
+
+    choose_opponent(program, "プレイヤー")
+    check(program.labels() == (PLAYER1_PLACES, ""), f"labels after the dialog: {program.labels()}")
+    steps = [
+        (LEFT, "B2", None, SAME, SAME),  # player 1 places first, on the right
+        *placements(PLAYER1_PLACES, "", RIGHT, ["C2", "E5", "A4"], ("", PLAYER2_PLACES)),
+        (RIGHT, "B2", None, SAME, SAME),  # the right board is done
+        *placements("", PLAYER2_PLACES, LEFT, ["B3", "D4", "F1"], ("", CHOOSE_TARGET)),
+        (LEFT, "A1", None, SAME, SAME),  # the right board is fired at first
+        (RIGHT, "C2", HIT, players_counts(2, 3), OWN_WARNING[2]),
+        (RIGHT, "C2", None, SAME, SAME),
+        (RIGHT, "F6", None, SAME, SAME),  # now it is the left board's turn
+        (LEFT, "D4", HIT, players_counts(2, 2), f"{ENEMY_MESSAGE[2]}\n{OWN_WARNING[2]}"),
+        (LEFT, "A1", None, SAME, SAME),
+        (RIGHT, "F6", MISS, SAME, SAME),
+        (LEFT, "A1", MISS, SAME, SAME),
+        (RIGHT, "E5", HIT, players_counts(1, 2), f"{ENEMY_MESSAGE[2]}\n{OWN_WARNING[1]}"),
+        (LEFT, "B2", MISS, SAME, SAME),
+        # Player 2's ships that were never hit come to light.
+        (RIGHT, "A4", HIT, players_counts(0, 2), PLAYER2_WINS,
+         {"also": {(LEFT, "B3"): SHIP, (LEFT, "F1"): SHIP}}),
+    ]
+    play(program, steps)
+    program.expect_ignored("presses after the end of the game",
+                           [(RIGHT, "B1"), (LEFT, "E5"), (LEFT, "B3"), (RIGHT, "D1")])
+
+
+def scenario_players_player1_wins(program):
+    """Two players chosen again; リスタート keeps them; player 1 wins; the dialog forgets the choice."""
+    choose_opponent(program, "プレイヤー")
+    steps = [
+        *placements(PLAYER1_PLACES, "", RIGHT, ["B2", "D5", "F3"], ("", PLAYER2_PLACES)),
+        *placements("", PLAYER2_PLACES, LEFT, ["A6", "C3", "E1"], ("", CHOOSE_TARGET)),
+        (RIGHT, "A1", MISS, SAME, SAME),
+        (LEFT, "A6", HIT, players_counts(3, 2), ENEMY_MESSAGE[2]),
+        (RIGHT, "B2", HIT, players_counts(2, 2), f"{ENEMY_MESSAGE[2]}\n{OWN_WARNING[2]}"),
+        (LEFT, "B2", MISS, SAME, SAME),
+    ]
+    play(program, steps)
+
+    # A restart keeps two-player play.
+    program.click(*RESTART_AT)
+    expect_boards(program, "the restart", {}, {}, (PLAYER1_PLACES, ""), "restart")
+    steps = [
+        *placements(PLAYER1_PLACES, "", RIGHT, ["B2", "D5", "F3"], ("", PLAYER2_PLACES)),
+        *placements("", PLAYER2_PLACES, LEFT, ["A6", "C3", "E1"], ("", CHOOSE_TARGET)),
+        (RIGHT, "D5", HIT, players_counts(2, 3), OWN_WARNING[2]),
+        (LEFT, "A6", HIT, players_counts(2, 2), f"{ENEMY_MESSAGE[2]}\n{OWN_WARNING[2]}"),
+        (RIGHT, "C1", MISS, SAME, SAME),
+        (LEFT, "C3", HIT, players_counts(2, 1), f"{ENEMY_MESSAGE[1]}\n{OWN_WARNING[2]}"),
+        (RIGHT, "B2", HIT, players_counts(1, 1), f"{ENEMY_MESSAGE[1]}\n{OWN_WARNING[1]}"),
+        (LEFT, "E1", HIT, players_counts(1, 0), PLAYER1_WINS),
+    ]
+    play(program, steps)
+    # Nothing comes to light: player 1's F3 stays hidden.
+    program.expect_ignored("presses after the end of the game",
+                           [(RIGHT, "F3"), (LEFT, "F6"), (RIGHT, "A1")])
+
+    # The dialog forgets the choice: closing it at once starts a computer game.
+    choose_opponent(program, "コンピュータ")
+    expect_boards(program, "the game after the dialog", {}, {}, (PLACE_SHIPS, ""), "computer_again")
+    steps = [(RIGHT, "A1", SHIP, SAME, SAME), (RIGHT, "B1", SHIP, SAME, SAME),
+             (RIGHT, "C1", SHIP, counts(3, 3), CHOOSE_TARGET)]
+    play(program, steps)
+
+
+# The scenarios in order; those in one group share one run of the program.
+GROUPS = [
+    [("computer_game", scenario_computer_game), ("restart", scenario_restart)],
+    [("players_player2_wins", scenario_players_player2_wins),
+     ("players_player1_wins", scenario_players_player1_wins)],
+]
+
+
+class OutOfTime(Failure):
+    pass
+
+
+def on_alarm(signum, frame):
+    raise OutOfTime(f"the scenarios took longer than {PLAY_LIMIT} s")
+
+
+def play_all(binary, out_dir, keep_shots):
+    """Runs inside the D-Bus session; returns (passed, failed)."""
+    pictures = Pictures()
+    passed = failed = 0
+    out_of_time = False
+    for group in GROUPS:
+        group_dir = out_dir / "_".join(name for name, _ in group)
+        done = 0
+        if out_of_time:
+            failed += len(group)
+            continue
+        try:
+            with Program(binary, group_dir, pictures) as program:
+                for name, scenario in group:
+                    if out_of_time:
+                        break
+                    done += 1
+                    program.shots_dir = group_dir / name
+                    program.shots_dir.mkdir(parents=True, exist_ok=True)
+                    program.result = ""
+                    started = time.monotonic()
+                    try:
+                        scenario(program)
+                    except Exception as error:  # a failure, the time limit or a broken tool
+                        failed += 1
+                        out_of_time = isinstance(error, OutOfTime)
+                        detail = (str(error) if isinstance(error, Failure)
+                                  else traceback.format_exc().rstrip())
+                        print(f"FAIL {name}: {detail}\n     screenshots: {program.shots_dir}",
+                              flush=True)
+                        continue
+                    passed += 1
+                    extra = f" ({program.result})" if program.result else ""
+                    print(f"PASS {name} in {time.monotonic() - started:.1f} s{extra}", flush=True)
+                    if not keep_shots:
+                        shutil.rmtree(program.shots_dir)
+            failed += len(group) - done
+        except Exception as error:  # the program would not start, or not stop
+            out_of_time = out_of_time or isinstance(error, OutOfTime)
+            failed += max(1, len(group) - done)
+            print(f"FAIL {group_dir.name}: {error}\n     screenshots: {group_dir}", flush=True)
+            continue
+        if not keep_shots and not any(group_dir.glob("*/")):
+            shutil.rmtree(group_dir)
+    return passed, failed
+
+
+# ---------------------------------------------------------------------------
+# The outer run: a private X server and D-Bus session, and a time limit.
+
+
+def start_xvfb(log):
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
+                            stderr=subprocess.STDOUT, start_new_session=True)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 15
+    with os.fdopen(read_end, "rb", buffering=0) as pipe:
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([pipe], [], [], remaining)[0]:
+                break
+            chunk = pipe.read(16)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip().isdigit():
+        xvfb.kill()
+        xvfb.wait()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, f":{number.strip().decode()}"
+
+
+def stop_group(proc):
+    """Ends a process started in a session of its own, and whatever it started there."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            return
+        try:
+            proc.wait(timeout=3)
+            # Children of the group may outlive its leader for a moment.
+            os.killpg(proc.pid, 0)
+        except subprocess.TimeoutExpired:
+            continue
+        except ProcessLookupError:
+            return
+        time.sleep(0.2)
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    keep_shots = "--keep-shots" in sys.argv[1:]
+    if len(args) != 1:
+        print(__doc__)
+        return 2
+    binary = os.path.abspath(args[0])
+
+    if os.environ.get("ZANPORU_E2E_SESSION") == "1":
+        # Inside dbus-run-session, on the private display.
+        started = time.monotonic()
+        signal.signal(signal.SIGALRM, on_alarm)
+        signal.alarm(PLAY_LIMIT)
+        passed, failed = play_all(binary, Path.cwd() / "e2e_window", keep_shots)
+        signal.alarm(0)
+        print(f"played in {time.monotonic() - started:.1f} s", flush=True)
+        print(f"{passed} passed, {failed} failed", flush=True)
+        return 0 if failed == 0 and passed > 0 else 1
+
+    started = time.monotonic()
+    out_dir = Path.cwd() / "e2e_window"
+    shutil.rmtree(out_dir, ignore_errors=True)
+    out_dir.mkdir()
+    xvfb_log = open(out_dir / "xvfb.log", "wb")
+    xvfb, display = start_xvfb(xvfb_log)
+    session = None
+    summary = []
+    try:
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY")}
+        env.update(DISPLAY=display, ZANPORU_E2E_SESSION="1", LANG="C.UTF-8", PYTHONUNBUFFERED="1")
+        session = subprocess.Popen(["dbus-run-session", "--", sys.executable, __file__, *sys.argv[1:]],
+                                   env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+
+        def forward():
+            for raw in session.stdout:
+                line = raw.decode("utf-8", "replace").rstrip("\n")
+                # The session bus talks about services it starts; that is no news.
+                if line.startswith(("dbus-daemon[", "SpiRegistry daemon")):
+                    continue
+                summary.append(line)
+                print(line, flush=True)
+
+        reader = threading.Thread(target=forward, daemon=True)
+        reader.start()
+        try:
+            code = session.wait(timeout=WHOLE_RUN_LIMIT - (time.monotonic() - started))
+        except subprocess.TimeoutExpired:
+            code = None
+        reader.join(timeout=2)
+        if code is None or not summary or " passed, " not in summary[-1]:
+            passes = sum(line.startswith("PASS") for line in summary)
+            print(f"the run did not finish within {WHOLE_RUN_LIMIT} s" if code is None
+                  else f"the run ended with {code} before its summary")
+            print(f"{passes} passed, 1 failed")
+            return 1
+        return 0 if code == 0 else 1
+    finally:
+        if session is not None:
+            stop_group(session)
+        stop_group(xvfb)
+        xvfb_log.close()
+        if out_dir.exists() and not any(p for p in out_dir.iterdir() if p.name != "xvfb.log"):
+            shutil.rmtree(out_dir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
