@@ -16,7 +16,8 @@ class BenchWindow : public QObject
 private slots:
     void bareWindow()
     {
-        QBENCHMARK {
+        QBENCHMARK
+        {
             QWidget window;
             window.setFixedSize(657, 443);
             window.grab();
@@ -26,7 +27,8 @@ private slots:
     void mainWindow()
     {
         ClockSeededRandom random;
-        QBENCHMARK {
+        QBENCHMARK
+        {
             Form1 window(random);
             window.grab();
         }
@@ -38,7 +40,8 @@ private slots:
         ClockSeededRandom random;
         Form1 window(random);
         auto* restart = window.findChild<QWidget*>(QStringLiteral("StartBtn"));
-        QBENCHMARK {
+        QBENCHMARK
+        {
             QTest::mouseClick(restart, Qt::LeftButton);
         }
     }
