@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Draws the game's pictures and writes them into assets/.
 
-    /usr/bin/python3 tools/draw_assets.py
+    /usr/bin/python3 tools/draw_assets.py [FOLDER]
+
+FOLDER defaults to assets/; the tests draw into a scratch folder and compare
+the result with the committed pictures.
 
 Needs Pillow and the DejaVu fonts (fonts-dejavu-core, fonts-dejavu-extra).
 The output is deterministic: a second run rewrites the same bytes.
@@ -30,7 +33,7 @@ import sys
 from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ASSETS = os.path.join(ROOT, "assets")
+ASSETS = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "assets")
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 
 

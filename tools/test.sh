@@ -16,4 +16,4 @@ ctest --preset ci --parallel "$jobs"
 
 cmake --preset asan
 cmake --build --preset asan --parallel "$jobs"
-ctest --preset asan --parallel "$jobs" --label-exclude e2e
+ctest --preset asan --parallel "$jobs" --label-exclude "e2e|tools"
