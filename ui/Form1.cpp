@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <tuple>
+
 namespace {
 
 QRect TwipRect(int left, int top, int width, int height)
