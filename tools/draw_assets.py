@@ -51,14 +51,20 @@ def font(name, size):
 class Canvas:
     """An RGB picture drawn at ss times its final size.
 
-    All coordinates are given in final pixels as continuous values: pixel
-    (i, j) covers the square [i, i+1) x [j, j+1).
+    All coordinates are given in pixels of the plain picture as continuous
+    values: pixel (i, j) covers the square [i, i+1) x [j, j+1).  A canvas of
+    scale 2 is the same drawing for screens of twice the density: twice the
+    pixels each way, so that a line one plain pixel wide comes out 2 pixels
+    wide.  ss stays the supersampling of the final pixels; self.ss is the
+    number of large pixels to a plain pixel.
     """
 
-    def __init__(self, width, height, background, ss):
-        self.width, self.height, self.ss = width, height, ss
+    def __init__(self, width, height, background, ss, scale=1):
+        self.width, self.height = width * scale, height * scale
+        self.scale, self.shrink, self.ss = scale, ss, ss * scale
         self.background = background
-        self.img = Image.new("RGB", (width * ss, height * ss), background)
+        self.img = Image.new("RGB", (self.width * ss, self.height * ss),
+                             background)
         self.draw = ImageDraw.Draw(self.img)
 
     def _pt(self, x, y):
@@ -95,8 +101,8 @@ class Canvas:
         bare = ImageChops.difference(self.img, Image.new(
             "RGB", self.img.size, self.background)).convert("L").point(
                 lambda v: 255 if v == 0 else 0)
-        return to_palette(self.img.reduce(self.ss), palette,
-                          bare.reduce(self.ss), edge)
+        return to_palette(self.img.reduce(self.shrink), palette,
+                          bare.reduce(self.shrink), edge)
 
 
 def thick_line(p, q, width):
@@ -273,13 +279,13 @@ def save_ico(img, transparent, name):
 # ---------------------------------------------------------------------------
 # The pictures
 
-def draw_board():
+def draw_board(scale=1):
     white, black = (255, 255, 255), (0, 0, 0)
     light, mid, dark = (192, 192, 192), (128, 128, 128), (64, 64, 64)
     # Unused slots filled with black to make up the eight entries.
     palette = [white, black, dark, mid, light, black, black, black]
     ss = 8
-    c = Canvas(266, 267, white, ss)
+    c = Canvas(266, 267, white, ss, scale)
 
     # Inner lines: one mid-grey pixel wide.
     for k in range(1, 6):
@@ -299,18 +305,19 @@ def draw_board():
     probe = font("DejaVuSans-ExtraLight.ttf", 100 * ss)
     _, top, _, bottom = probe.getbbox("H", anchor="ls")
     glyph_font = font("DejaVuSans-ExtraLight.ttf",
-                      round(100 * ss * 18 * ss / (bottom - top)))
+                      round(100 * ss * 18 * c.ss / (bottom - top)))
 
     def glyph(ch, cx, baseline):
         # The glyph's ink is centred on column cx and stands on the baseline;
-        # both are snapped to whole pixels so that straight strokes stay sharp.
+        # both are snapped to whole final pixels so that straight strokes
+        # stay sharp.
         x0, y0, x1, y1 = glyph_font.getbbox(ch, anchor="ls")
         ink = Image.new("L", (x1 - x0, y1 - y0), 0)
         ImageDraw.Draw(ink).text((-x0, -y0), ch, font=glyph_font, fill=255,
                                  anchor="ls")
         ix0, _, ix1, _ = ink.getbbox()
-        left = round(cx - (ix1 - ix0) / 2 / ss) * ss
-        c.img.paste(black, (left - ix0, baseline * ss + y0), ink)
+        left = round(cx * scale - (ix1 - ix0) / 2 / ss) * ss
+        c.img.paste(black, (left - ix0, baseline * c.ss + y0), ink)
 
     for m, ch in enumerate("ABCDEF"):
         glyph(ch, 44.5 + 40 * m, 19)        # rows 1 to 18
@@ -387,19 +394,19 @@ def draw_cross(c, blue, soft=False):
             c.paint(blue, stroke.point(lambda v: round(v * strength)))
 
 
-def draw_ship():
+def draw_ship(scale=1):
     white, black = (255, 255, 255), (0, 0, 0)
     orange, dark_orange = (255, 128, 0), (204, 92, 0)
     brown, dark_brown = (150, 75, 20), (96, 48, 16)
     grey, light_grey = (112, 112, 112), (192, 192, 192)
     palette = [white, black, orange, dark_orange, brown, dark_brown, grey,
                light_grey]
-    c = Canvas(41, 41, white, 16)
+    c = Canvas(41, 41, white, 16, scale)
     draw_boat(c, black, orange, dark_orange, brown, grey, light_grey)
     return c.finish(palette, edge=[0, 1, 6, 7])
 
 
-def draw_hit():
+def draw_hit(scale=1):
     near_white, black = (252, 252, 252), (0, 0, 0)
     orange, brown = (255, 128, 0), (150, 75, 20)
     blue = (35, 93, 160)
@@ -409,31 +416,31 @@ def draw_hit():
     grey_brown = (150, 112, 84)
     palette = [near_white, black, orange, brown, blue, dark_grey_blue,
                light_grey_blue, grey_brown]
-    c = Canvas(41, 41, near_white, 16)
+    c = Canvas(41, 41, near_white, 16, scale)
     draw_boat(c, black, orange, brown, brown, dark_grey_blue, light_grey_blue)
     draw_cross(c, blue)
     return c.finish(palette, edge=[0, 1, 4, 5, 6])
 
 
-def draw_miss():
+def draw_miss(scale=1):
     white = (255, 255, 255)
     blue = (10, 81, 161)
     # Three steps from the blue towards white for the smoothed edges.
     lighter = [tuple(round(b + (255 - b) * t) for b in blue)
                for t in (0.25, 0.5, 0.75)]
     palette = [white, blue] + lighter + [blue, blue, blue]
-    c = Canvas(41, 41, white, 16)
+    c = Canvas(41, 41, white, 16, scale)
     draw_cross(c, blue, soft=True)
     return c.finish(palette)
 
 
-def draw_figure():
+def draw_figure(scale=1):
     white, black = (255, 255, 255), (0, 0, 0)
     green, dark_green, darker_green = (52, 160, 44), (34, 108, 29), (20, 64, 17)
     dark_grey, grey, light_grey = (80, 80, 80), (150, 150, 150), (215, 215, 215)
     palette = [white, black, green, dark_green, darker_green, dark_grey, grey,
                light_grey]
-    c = Canvas(68, 68, white, 16)
+    c = Canvas(68, 68, white, 16, scale)
 
     # Outer sizes, outline included: 58 pixels from the top of the head
     # (row 5) to the base (row 62), 41 pixels across the base (13 to 53).
@@ -489,7 +496,7 @@ def draw_figure():
     return c.finish(palette, edge=[0, 1, 5, 6, 7])
 
 
-def draw_banner():
+def draw_banner(scale=1):
     beige, black, white = (236, 233, 216), (0, 0, 0), (255, 255, 255)
     # Black fading into the beige, for the lettering on the bare banner...
     warm = [tuple(round(b * t) for b in beige) for t in (0.25, 0.5, 0.75)]
@@ -497,8 +504,8 @@ def draw_banner():
     cool = [(85, 85, 85), (170, 170, 170)]
     palette = [beige, black, white] + warm + cool
     ss = 8
-    c = Canvas(152, 23, beige, ss)
-    text_font = font("DejaVuSansCondensed-Bold.ttf", 18)
+    c = Canvas(152, 23, beige, ss, scale)
+    text_font = font("DejaVuSansCondensed-Bold.ttf", 18 * scale)
     baseline = 18
     left_word, right_word = "NAVAL", "GUESS"
 
@@ -546,7 +553,8 @@ def draw_banner():
         ImageDraw.Draw(ink).text((-x0, -y0), text, font=text_font, fill=255,
                                  anchor="ls")
         ink = ink.resize((ink.width * ss, ink.height * ss), Image.NEAREST)
-        c.img.paste(colour, ((x + x0) * ss, (baseline + y0) * ss), ink)
+        c.img.paste(colour, ((x * scale + x0) * ss,
+                             (baseline * scale + y0) * ss), ink)
 
     lettering(left_word, 2, black)
     lettering(right_word, 74, white)
@@ -596,8 +604,21 @@ def draw_fish():
     return img, transparent
 
 
+# The pictures the window shows on dense screens, drawn afresh at twice the
+# size rather than enlarged, and written next to the plain ones as NAME@2x.gif.
+DOUBLED = [("board", draw_board), ("ship", draw_ship), ("hit", draw_hit),
+           ("miss", draw_miss), ("figure", draw_figure),
+           ("banner", draw_banner)]
+
+
+def save_doubled():
+    for name, draw in DOUBLED:
+        save_gif(draw(scale=2), f"{name}@2x.gif")
+
+
 def main():
     os.makedirs(ASSETS, exist_ok=True)
+    save_doubled()
     save_gif(draw_board(), "board.gif")
     save_gif(draw_ship(), "ship.gif")
     save_gif(draw_hit(), "hit.gif")

@@ -120,6 +120,9 @@ class TstAssets : public QObject
 private slots:
     void gif_data();
     void gif();
+    void doubled_data();
+    void doubled();
+    void doubledGridLines();
     void icon();
 };
 
@@ -145,6 +148,82 @@ void TstAssets::gif_data()
                           << QColor(10, 81, 161);
     QTest::newRow("banner") << "banner.gif" << QSize(152, 23) << QPoint(0, 0) << QPoint(100, 3)
                             << QColor(0, 0, 0);
+
+    // The same pictures drawn for screens of twice the density.
+    QTest::newRow("board@2x") << "board@2x.gif" << QSize(532, 534) << QPoint(0, 0)
+                              << QPoint(48, 200) << QColor(0, 0, 0);
+    QTest::newRow("board@2x cell") << "board@2x.gif" << QSize(532, 534) << QPoint(168, 170)
+                                   << QPoint(129, 200) << QColor(128, 128, 128);
+    QTest::newRow("figure@2x") << "figure@2x.gif" << QSize(136, 136) << QPoint(0, 0)
+                               << QPoint(56, 90) << QColor(52, 160, 44);
+    QTest::newRow("ship@2x") << "ship@2x.gif" << QSize(82, 82) << QPoint(0, 0) << QPoint(40, 52)
+                             << QColor(255, 128, 0);
+    QTest::newRow("hit@2x") << "hit@2x.gif" << QSize(82, 82) << QPoint(0, 0) << QPoint(40, 40)
+                            << QColor(35, 93, 160);
+    QTest::newRow("miss@2x") << "miss@2x.gif" << QSize(82, 82) << QPoint(0, 0) << QPoint(40, 40)
+                             << QColor(10, 81, 161);
+    QTest::newRow("banner@2x") << "banner@2x.gif" << QSize(304, 46) << QPoint(0, 0)
+                               << QPoint(200, 6) << QColor(0, 0, 0);
+}
+
+void TstAssets::doubled_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"board", "figure", "ship", "hit", "miss", "banner"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A picture for twice the density is drawn at that size, not the plain one
+// with every pixel doubled: somewhere a 2 x 2 block of it must hold more than
+// one colour, and it must cover the same ground as the plain picture.
+void TstAssets::doubled()
+{
+    QFETCH(QString, name);
+    QImage plain;
+    QImage dense;
+    QVERIFY(plain.loadFromData(readResource(QStringLiteral(":/assets/%1.gif").arg(name))));
+    QVERIFY(dense.loadFromData(readResource(QStringLiteral(":/assets/%1@2x.gif").arg(name))));
+    QCOMPARE(dense.size(), plain.size() * 2);
+
+    int mixedBlocks = 0;
+    int opaquePlain = 0;
+    int opaqueDense = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            const QRgb corner = dense.pixel(2 * x, 2 * y);
+            mixedBlocks += dense.pixel(2 * x + 1, 2 * y) != corner ||
+                           dense.pixel(2 * x, 2 * y + 1) != corner ||
+                           dense.pixel(2 * x + 1, 2 * y + 1) != corner;
+            opaquePlain += qAlpha(plain.pixel(x, y)) != 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    opaqueDense += qAlpha(dense.pixel(2 * x + dx, 2 * y + dy)) != 0;
+        }
+    }
+    QVERIFY2(mixedBlocks > 0, "every 2 x 2 block is one colour: the plain picture enlarged");
+    // Smoothed edges fall a little differently at the two sizes.
+    QVERIFY2(qAbs(opaqueDense - 4 * opaquePlain) <= opaqueDense / 10,
+             qPrintable(QStringLiteral("%1 opaque pixels against %2 in the plain picture")
+                            .arg(opaqueDense)
+                            .arg(opaquePlain)));
+}
+
+// The grid for twice the density: every line twice as wide as in the plain
+// picture, on the doubled positions.
+void TstAssets::doubledGridLines()
+{
+    QImage grid;
+    QVERIFY(grid.loadFromData(readResource(QStringLiteral(":/assets/board@2x.gif"))));
+    const int across = 200; // a row and a column through the middle of a square
+    for (int k = 1; k < 6; ++k) {
+        const int x = 2 * (24 + 40 * k);
+        const int y = 2 * (25 + 40 * k);
+        for (int d = -1; d <= 2; ++d) {
+            const bool line = d == 0 || d == 1;
+            QCOMPARE(qAlpha(grid.pixel(x + d, across)) != 0, line);
+            QCOMPARE(qAlpha(grid.pixel(across, y + d)) != 0, line);
+        }
+    }
 }
 
 void TstAssets::gif()
