@@ -4,8 +4,9 @@
 # To build and to run the game. Without a CJK font the labels show boxes.
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-noto-cjk)
 
-# To drive the real window in the end-to-end tests, and to redraw the pictures.
-TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi
+# To drive the real window in the end-to-end tests (strace watches what it
+# starts), and to redraw the pictures.
+TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace
     fonts-dejavu-core fonts-dejavu-extra)
 
 install_missing() {

@@ -1,13 +1,26 @@
 #include "Form1.h"
+#include "PictureCheck.h"
+#include "PlatformGuard.h"
 #include "RandomSource.h"
+#include "SessionBus.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    KeepSessionBusFromAutolaunching();
+    PlatformGuard platformGuard;
     QApplication app(argc, argv);
+    platformGuard.Release();
     QApplication::setApplicationName(QStringLiteral("zanporu"));
+
+    if (const QString failure = PictureCheck::FirstFailure(); !failure.isEmpty()) {
+        std::fprintf(stderr, "zanporu: cannot start, as %s.\n", qPrintable(failure));
+        return 1;
+    }
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/fish.ico")));
 
     ClockSeededRandom random;

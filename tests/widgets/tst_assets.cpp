@@ -12,6 +12,8 @@
 #include <QString>
 #include <QtTest>
 
+#include "PictureCheck.h"
+
 namespace {
 
 QByteArray readResource(const QString& path)
@@ -124,6 +126,8 @@ private slots:
     void doubled();
     void doubledGridLines();
     void icon();
+    void startUpCheck_data();
+    void startUpCheck();
 };
 
 void TstAssets::gif_data()
@@ -311,6 +315,50 @@ void TstAssets::icon()
     QVERIFY(clear > 0);
     const QSet<QRgb> fish{qRgb(111, 251, 251), qRgb(36, 36, 255), qRgb(0, 0, 0)};
     QCOMPARE(opaque, fish);
+}
+
+// The check the program makes before its window opens: silent over the
+// pictures it was built with, and naming the picture that fails otherwise.
+void TstAssets::startUpCheck_data()
+{
+    QTest::addColumn<QByteArray>("damage"); // what becomes of a copy of ship.gif
+    QTest::addColumn<QString>("named");     // empty: no failure expected
+
+    QTest::newRow("intact copies") << QByteArray() << QString();
+    QTest::newRow("cut inside its colour table") << QByteArray("cut") << QStringLiteral("ship.gif");
+    QTest::newRow("not a picture") << QByteArray("text") << QStringLiteral("ship.gif");
+}
+
+void TstAssets::startUpCheck()
+{
+    QFETCH(QByteArray, damage);
+    QFETCH(QString, named);
+    QCOMPARE(PictureCheck::FirstFailure(), QString());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(
+        QFile::copy(QStringLiteral(":/assets/miss.gif"), dir.filePath(QStringLiteral("miss.gif"))));
+    QByteArray ship = readResource(QStringLiteral(":/assets/ship.gif"));
+    if (damage == "cut") {
+        ship.truncate(20);
+    } else if (damage == "text") {
+        ship = "GIF89a? no, a note\n";
+    }
+    QFile copy(dir.filePath(QStringLiteral("ship.gif")));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(ship);
+    copy.close();
+
+    const QString failure = PictureCheck::FirstFailure(dir.path());
+    if (named.isEmpty()) {
+        QCOMPARE(failure, QString());
+    } else {
+        QVERIFY2(failure.contains(named) && !failure.contains(QStringLiteral("miss.gif")),
+                 qPrintable(failure));
+    }
+    QVERIFY(PictureCheck::FirstFailure(dir.filePath(QStringLiteral("nothing here")))
+                .contains(QStringLiteral("no built-in pictures")));
 }
 
 QTEST_GUILESS_MAIN(TstAssets)

@@ -1,0 +1,72 @@
+#include "PlatformGuard.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMessageLogContext>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+QtMessageHandler previousHandler = nullptr;
+QList<HeldMessage>* heldMessages = nullptr;
+
+[[noreturn]] void FailWithoutDisplay()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray where = display.isEmpty() ? QByteArrayLiteral("DISPLAY is not set")
+                                               : "DISPLAY is \"" + display + "\"";
+    std::fprintf(stderr, "zanporu: cannot start, as no display could be opened (%s).\n",
+                 where.constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        FailWithoutDisplay();
+    }
+    heldMessages->append({type, QByteArray(context.category), text});
+}
+
+} // namespace
+
+PlatformGuard::PlatformGuard()
+{
+    heldMessages = new QList<HeldMessage>;
+    previousHandler = qInstallMessageHandler(HoldMessage);
+}
+
+PlatformGuard::~PlatformGuard()
+{
+    Release();
+}
+
+void PlatformGuard::Release()
+{
+    if (released_) {
+        return;
+    }
+    released_ = true;
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage& message : *heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        if (previousHandler != nullptr) {
+            previousHandler(message.type, context, message.text);
+        } else {
+            qt_message_output(message.type, context, message.text);
+        }
+    }
+    delete heldMessages;
+    heldMessages = nullptr;
+}
