@@ -1,5 +1,6 @@
 #include "BoardPicture.h"
 
+#include "BoardKeyboard.h"
 #include "CellImage.h"
 #include "Twips.h"
 
@@ -38,11 +39,6 @@ std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers)
     return code;
 }
 
-QString CellName(int index)
-{
-    return QStringLiteral("%1%2").arg(QChar(u'A' + ColumnOf(index))).arg(RowOf(index) + 1);
-}
-
 } // namespace
 
 BoardPicture::BoardPicture(const QPixmap& grid, const QString& namePrefix, QWidget* parent)
@@ -51,10 +47,26 @@ BoardPicture::BoardPicture(const QPixmap& grid, const QString& namePrefix, QWidg
     for (int i = 0; i < CellsPerBoard; ++i) {
         auto* cell = new CellImage(this);
         cell->setObjectName(QStringLiteral("%1_%2").arg(namePrefix).arg(i));
-        cell->setAccessibleName(CellName(i));
         cell->setGeometry(Px(360 + 600 * ColumnOf(i)), Px(360 + 600 * RowOf(i)), Px(615), Px(615));
         cells_[i] = cell;
     }
+    // A tab stop, but a mouse press never takes the keyboard focus.
+    setFocusPolicy(Qt::TabFocus);
+    keyboard_ = new BoardKeyboard(*this);
+}
+
+int BoardPicture::focusedCell() const
+{
+    return keyboard_->focusedCell();
+}
+
+void BoardPicture::pressCell(int index)
+{
+    const CellImage* target = cell(index);
+    if (target->isLocked()) {
+        return;
+    }
+    report(Qt::LeftButton, Qt::NoModifier, QPointF(target->geometry().center()));
 }
 
 void BoardPicture::paintEvent(QPaintEvent*)
@@ -66,10 +78,15 @@ void BoardPicture::paintEvent(QPaintEvent*)
 void BoardPicture::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
+    report(event->button(), event->modifiers(), event->position());
+}
+
+void BoardPicture::report(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF at)
+{
     if (!onPress_) {
         return;
     }
-    const QPointF at = event->position() * TwipsPerPixel;
-    onPress_(ButtonCode(event->button()), ShiftCode(event->modifiers()), static_cast<float>(at.x()),
-             static_cast<float>(at.y()));
+    const QPointF twips = at * TwipsPerPixel;
+    onPress_(ButtonCode(button), ShiftCode(modifiers), static_cast<float>(twips.x()),
+             static_cast<float>(twips.y()));
 }

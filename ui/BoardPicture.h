@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 
+class BoardKeyboard;
 class CellImage;
 
 // A board: the grid picture at its natural size in the top-left corner and
 // 36 cell images over its squares. A press that no locked cell takes is
 // reported with the button, the modifier keys and its position in twips.
+// The board is one tab stop; the keyboard presses its cells (BoardKeyboard).
 class BoardPicture final : public QWidget
 {
     Q_OBJECT
@@ -27,12 +29,20 @@ public:
     void setPressHandler(PressHandler handler) { onPress_ = std::move(handler); }
     CellImage* cell(int index) const { return cells_.at(index); }
 
+    // What a left-button press on the centre of the cell does: a locked cell
+    // swallows it, an unlocked one passes it to the press handler.
+    void pressCell(int index);
+    int focusedCell() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void report(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF at);
+
     QPixmap grid_;
     std::array<CellImage*, CellsPerBoard> cells_{};
     PressHandler onPress_;
+    BoardKeyboard* keyboard_ = nullptr;
 };

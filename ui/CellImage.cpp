@@ -1,5 +1,7 @@
 #include "CellImage.h"
 
+#include "Accessibility.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -16,6 +18,7 @@ void CellImage::setPicture(const QPixmap* picture)
     }
     picture_ = picture;
     update();
+    Accessibility::CellChanged(this);
 }
 
 void CellImage::setLocked(bool locked)

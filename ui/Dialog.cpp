@@ -54,6 +54,8 @@ Dialog::Dialog(QWidget* parent)
 
     setTabOrder(player, computer);
     setTabOrder(computer, close);
+    // The keyboard starts on the option that is selected.
+    computer->setFocus();
 }
 
 // "閉じる" is no cancel button: Escape leaves the dialog open, like Enter.

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "Accessibility.h"
 #include "BoardPicture.h"
 #include "CellImage.h"
 #include "Dialog.h"
@@ -54,6 +55,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
       ShipImg(QStringLiteral(":/assets/ship.gif")), GekichinImg(QStringLiteral(":/assets/hit.gif")),
       BatsuImg(QStringLiteral(":/assets/miss.gif")), game_(*this, random)
 {
+    Accessibility::Install();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(UiTexts::MainCaption));
     setWindowIcon(QIcon(QStringLiteral(":/assets/fish.ico")));
@@ -102,6 +104,8 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     banner->setObjectName(QStringLiteral("Image1"));
     banner->setGeometry(TwipRect(7320, 120, 2280, 345));
 
+    setTabOrder(Picture1, Picture2);
+    setTabOrder(Picture2, StartBtn);
     setTabOrder(StartBtn, SetBtn);
 
     game_.Load();
@@ -144,7 +148,9 @@ void Form1::SetCellEnabled(BoardId board, int index, bool enabled)
 
 void Form1::SetCaption(LabelId label, const std::string& text)
 {
-    this->label(label)->setText(QString::fromStdString(text));
+    QLabel* shown = this->label(label);
+    shown->setText(QString::fromStdString(text));
+    Accessibility::MessageChanged(shown);
 }
 
 std::string Form1::GetCaption(LabelId label) const

@@ -307,7 +307,7 @@ class Program:
 
     def find_labels(self):
         # The two labels have no names of their own; their places tell them apart.
-        labels = self.accessibles("label")
+        labels = self.accessibles("notification")
         by_place = {rect: obj for obj, _, rect in labels}
         missing = [name for name, rect in (("Label_R", LABEL_R_RECT), ("Label_L", LABEL_L_RECT))
                    if self.client_rect(rect) not in by_place]
@@ -732,12 +732,12 @@ def on_alarm(signum, frame):
     raise OutOfTime(f"the scenarios took longer than {PLAY_LIMIT} s")
 
 
-def play_all(binary, out_dir, keep_shots):
+def play_all(binary, out_dir, keep_shots, groups):
     """Runs inside the D-Bus session; returns (passed, failed)."""
     pictures = Pictures()
     passed = failed = 0
     out_of_time = False
-    for group in GROUPS:
+    for group in groups:
         group_dir = out_dir / "_".join(name for name, _ in group)
         done = 0
         if out_of_time:
@@ -826,11 +826,16 @@ def stop_group(proc):
         time.sleep(0.2)
 
 
-def main():
+def main(groups=GROUPS, script=__file__, out_name="e2e_window", doc=__doc__):
+    """Runs the groups of scenarios on a private display and session bus.
+
+    Other test scripts pass their own scenarios and their own file, which is
+    started again inside the session.
+    """
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     keep_shots = "--keep-shots" in sys.argv[1:]
     if len(args) != 1:
-        print(__doc__)
+        print(doc)
         return 2
     binary = os.path.abspath(args[0])
 
@@ -839,14 +844,14 @@ def main():
         started = time.monotonic()
         signal.signal(signal.SIGALRM, on_alarm)
         signal.alarm(PLAY_LIMIT)
-        passed, failed = play_all(binary, Path.cwd() / "e2e_window", keep_shots)
+        passed, failed = play_all(binary, Path.cwd() / out_name, keep_shots, groups)
         signal.alarm(0)
         print(f"played in {time.monotonic() - started:.1f} s", flush=True)
         print(f"{passed} passed, {failed} failed", flush=True)
         return 0 if failed == 0 and passed > 0 else 1
 
     started = time.monotonic()
-    out_dir = Path.cwd() / "e2e_window"
+    out_dir = Path.cwd() / out_name
     shutil.rmtree(out_dir, ignore_errors=True)
     out_dir.mkdir()
     xvfb_log = open(out_dir / "xvfb.log", "wb")
@@ -857,7 +862,7 @@ def main():
         env = {k: v for k, v in os.environ.items()
                if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY")}
         env.update(DISPLAY=display, ZANPORU_E2E_SESSION="1", LANG="C.UTF-8", PYTHONUNBUFFERED="1")
-        session = subprocess.Popen(["dbus-run-session", "--", sys.executable, __file__, *sys.argv[1:]],
+        session = subprocess.Popen(["dbus-run-session", "--", sys.executable, script, *sys.argv[1:]],
                                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, start_new_session=True)
 
