@@ -16,4 +16,5 @@ ctest --preset ci --parallel "$jobs"
 
 cmake --preset asan
 cmake --build --preset asan --parallel "$jobs"
-ctest --preset asan --parallel "$jobs" --label-exclude "e2e|tools"
+# The soak plays 10^5 events here (four seeds of 25000); tools/soak.sh plays 10^6.
+ZANPORU_SOAK_EVENTS=25000 ctest --preset asan --parallel "$jobs" --label-exclude "e2e|tools"

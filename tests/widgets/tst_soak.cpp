@@ -1,6 +1,11 @@
 // Thousands of random presses on the real window, in both modes, with
-// restarts thrown in; after every event the game's state and what the window
-// shows must still agree with each other.
+// restarts and the settings dialog thrown in; after every event the game's
+// state and what the window shows must still agree with each other.
+//
+//   ZANPORU_SOAK_EVENTS=N   events for each seed (5000 unless given)
+//   ZANPORU_SOAK_SEED=S     play seed S alone (seeds 1 to 4 unless given)
+//
+// A broken invariant names its seed and event, and how to replay up to it.
 
 #include "BoardPicture.h"
 #include "CellImage.h"
@@ -11,6 +16,7 @@
 #include "WindowDriver.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -107,11 +113,28 @@ private:
         return {};
     }
 
+    // How many events each seed plays, and which seeds: from the environment
+    // when given there, so that a long run or a replay needs no rebuild.
+    static int EventCount()
+    {
+        bool ok = false;
+        const int count = qEnvironmentVariableIntValue("ZANPORU_SOAK_EVENTS", &ok);
+        return ok && count > 0 ? count : 5000;
+    }
+
+    static QList<quint64> Seeds()
+    {
+        const QByteArray given = qgetenv("ZANPORU_SOAK_SEED");
+        bool ok = false;
+        const quint64 seed = given.toULongLong(&ok);
+        return ok ? QList<quint64>{seed} : QList<quint64>{1, 2, 3, 4};
+    }
+
 private slots:
     void randomClicking_data()
     {
         QTest::addColumn<quint64>("seed");
-        for (const quint64 seed : {1u, 2u, 3u, 4u}) {
+        for (const quint64 seed : Seeds()) {
             QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
         }
     }
@@ -119,6 +142,7 @@ private slots:
     void randomClicking()
     {
         QFETCH(quint64, seed);
+        const int eventCount = EventCount();
         FixedSeedRandom gameRandom(seed);
         Form1 form(gameRandom);
         form.show();
@@ -133,8 +157,9 @@ private slots:
         int gamesEnded = 0;
         bool wasOver = false;
 
-        // A press that lands on "設定" opens the modal dialog; answer it with a
-        // random choice and a close, as a user would.
+        // "設定" opens the modal dialog, chosen on purpose or hit by a press
+        // anywhere in the window. Answer it as a user would: an option or
+        // two, a key, then "閉じる" or the close box.
         int dialogsAnswered = 0;
         QTimer answerer;
         answerer.setInterval(0);
@@ -143,42 +168,72 @@ private slots:
             if (dialog == nullptr) {
                 return;
             }
-            const QString option =
-                below(2) == 0 ? QStringLiteral("TwoPlayerOpt_0") : QStringLiteral("TwoPlayerOpt_1");
-            QTest::mouseClick(dialog->findChild<QRadioButton*>(option), Qt::LeftButton);
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKBtn")),
-                              Qt::LeftButton);
+            for (int clicks = below(3); clicks > 0; --clicks) {
+                const QString option = below(2) == 0 ? QStringLiteral("TwoPlayerOpt_0")
+                                                     : QStringLiteral("TwoPlayerOpt_1");
+                QTest::mouseClick(dialog->findChild<QRadioButton*>(option), Qt::LeftButton);
+            }
+            if (below(4) == 0) {
+                QTest::keyClick(dialog, below(2) == 0 ? Qt::Key_Escape : Qt::Key_Return);
+            }
+            if (below(2) == 0) {
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKBtn")),
+                                  Qt::LeftButton);
+            } else {
+                QCloseEvent close;
+                QApplication::sendEvent(dialog->windowHandle(), &close);
+            }
             ++dialogsAnswered;
         });
         answerer.start();
 
-        for (int event = 0; event < 5000; ++event) {
+        const QSize window = form.size();
+        for (int event = 0; event < eventCount; ++event) {
             const int kind = below(200);
             if (kind == 0) {
-                // What closing the settings dialog does: a mode, then a new game.
-                TwoPlayerMode = static_cast<std::int16_t>(below(2));
-                driver.Click("StartBtn");
+                driver.Click("SetBtn");
             } else if (kind == 1) {
                 driver.Click("StartBtn");
+            } else if (below(8) == 0) {
+                driver.Press(QPoint(below(window.width()), below(window.height())),
+                             buttons[below(3)]);
             } else {
-                // Mostly on the cells, sometimes anywhere in the window.
-                const BoardId board = below(2) == 0 ? BoardId::Board1 : BoardId::Board2;
-                const QPoint at = below(8) == 0 ? QPoint(below(657), below(443))
-                                                : driver.CellCentre(board, below(6), below(6)) +
-                                                      QPoint(below(41) - 20, below(41) - 20);
+                // Any pixel of either board: cells, seams, margins and the
+                // strips beside the grid.
+                const BoardPicture* board =
+                    form.board(below(2) == 0 ? BoardId::Board1 : BoardId::Board2);
+                const QPoint at =
+                    board->pos() + QPoint(below(board->width()), below(board->height()));
                 driver.Press(at, buttons[below(3)]);
             }
+            if (QApplication::activeModalWidget() != nullptr) {
+                QFAIL(qPrintable(QStringLiteral("seed %1, event %2: the dialog stayed open")
+                                     .arg(seed)
+                                     .arg(event)));
+            }
             const QString broken = BrokenInvariant(form);
-            QVERIFY2(broken.isEmpty(),
-                     qPrintable(QStringLiteral("after event %1: %2").arg(event).arg(broken)));
+            if (!broken.isEmpty()) {
+                QFAIL(qPrintable(
+                    QStringLiteral("seed %1, event %2: %3 (replay with ZANPORU_SOAK_SEED=%1 "
+                                   "ZANPORU_SOAK_EVENTS=%4)")
+                        .arg(seed)
+                        .arg(event)
+                        .arg(broken)
+                        .arg(event + 1)));
+            }
             const bool over = form.game().PlayerShips == 0 || form.game().EnemyShips == 0;
             gamesEnded += over && !wasOver;
             wasOver = over;
         }
-        QVERIFY(dialogsAnswered > 0);
-        // The clicking must have reached the ends of games, or it proved little.
-        QVERIFY2(gamesEnded >= 3,
-                 qPrintable(QStringLiteral("only %1 games ended").arg(gamesEnded)));
+        qInfo("seed %llu: %d events, %d games ended, %d dialogs answered", seed, eventCount,
+              gamesEnded, dialogsAnswered);
+        // The clicking must have reached the ends of games and the dialog, or
+        // it proved little.
+        if (eventCount >= 5000) {
+            QVERIFY(dialogsAnswered > 0);
+            QVERIFY2(gamesEnded >= 3,
+                     qPrintable(QStringLiteral("only %1 games ended").arg(gamesEnded)));
+        }
     }
 };
 
