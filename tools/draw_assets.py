@@ -604,6 +604,89 @@ def draw_fish():
     return img, transparent
 
 
+# The fish once more for the desktop's icon theme, at every size a menu or a
+# task switcher asks for.  32 pixels is the window icon itself; every other
+# size is the same fish drawn afresh at that size, with smooth edges and an
+# outline as thick, for its size, as the icon's one pixel.
+FISH_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
+def draw_fish_at(size):
+    """The fish at size x size pixels, as an RGBA picture."""
+    if size == 32:
+        fish, clear = draw_fish()
+        img = fish.convert("RGBA")
+        for x, y in clear:
+            img.putpixel((x, y), (0, 0, 0, 0))
+        return img
+    black, blue, cyan = (0, 0, 0), (36, 36, 255), (111, 251, 251)
+    k = size / 32            # the icon's pixels to this picture's
+    if size < 32:
+        return draw_small_fish(size, k, black, blue, cyan)
+    ss = 8
+    # Colour on black and coverage apart: shrunk, the two make the
+    # premultiplied picture, which keeps the edges free of dark fringes.
+    colour = Canvas(size, size, black, ss)
+    cover = Canvas(size, size, black, ss)
+    line = max(1.0, k)
+
+    def ellipse(rx, ry):
+        return [(13.0 * k + rx * math.cos(2 * math.pi * i / 360),
+                 16.0 * k + ry * math.sin(2 * math.pi * i / 360))
+                for i in range(360)]
+
+    tail = [(22.5 * k, 16.0 * k), (30.5 * k, 7.5 * k), (30.5 * k, 24.5 * k)]
+    body_rx, body_ry = 11.6 * k, 7.6 * k
+    for shape, fill in ((tail, blue), (inset(tail, line), cyan),
+                        (ellipse(body_rx, body_ry), blue),
+                        (ellipse(body_rx - line, body_ry - line), cyan)):
+        colour.polygon(shape, fill)
+        cover.polygon(shape, (255, 255, 255))
+    # The eye on whole pixels, square, however small.
+    eye = max(1, math.floor(2 * k + 0.5))
+    ex, ey = math.floor(6 * k + 0.5), math.floor(13 * k + 0.5)
+    colour.rect(ex, ey, ex + eye, ey + eye, black)
+
+    r, g, b = colour.img.reduce(ss).split()
+    alpha = cover.img.reduce(ss).getchannel("R")
+    return Image.merge("RGBa", (r, g, b, alpha)).convert("RGBA")
+
+
+def draw_small_fish(size, k, black, blue, cyan):
+    """Below the icon's size, smoothing only blurs: the fish pixel by pixel,
+    as the icon is drawn, with a one-pixel outline."""
+    def in_body(x, y):
+        return (((x + 0.5) / k - 13.0) / 11.6) ** 2 + \
+            (((y + 0.5) / k - 16.0) / 7.6) ** 2 <= 1
+
+    def in_tail(x, y):
+        px, py = (x + 0.5) / k, (y + 0.5) / k
+        return 22.5 <= px <= 30.5 and abs(py - 16.0) <= (px - 22.5) / 8.0 * 8.5
+
+    img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    for inside in (in_tail, in_body):
+        for y in range(size):
+            for x in range(size):
+                if inside(x, y):
+                    edge = any(not inside(x + dx, y + dy) for dx, dy in
+                               ((1, 0), (-1, 0), (0, 1), (0, -1)))
+                    img.putpixel((x, y), (blue if edge else cyan) + (255,))
+    eye = max(1, math.floor(2 * k + 0.5))
+    ex, ey = math.floor(6 * k + 0.5), math.floor(13 * k + 0.5)
+    for y in range(ey, ey + eye):
+        for x in range(ex, ex + eye):
+            img.putpixel((x, y), black + (255,))
+    return img
+
+
+def save_fish_icons():
+    for size in FISH_SIZES:
+        img = draw_fish_at(size)
+        assert img.size == (size, size)
+        img.save(os.path.join(ASSETS, f"fish-{size}.png"), "PNG",
+                 optimize=False)
+
+
 # The pictures the window shows on dense screens, drawn afresh at twice the
 # size rather than enlarged, and written next to the plain ones as NAME@2x.gif.
 DOUBLED = [("board", draw_board), ("ship", draw_ship), ("hit", draw_hit),
@@ -627,6 +710,7 @@ def main():
     save_gif(draw_banner(), "banner.gif")
     fish, clear = draw_fish()
     save_ico(fish, lambda x, y: (x, y) in clear, "fish.ico")
+    save_fish_icons()
 
 
 if __name__ == "__main__":

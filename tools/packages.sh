@@ -1,13 +1,16 @@
 # Debian packages the game needs, and a helper that installs the missing ones.
 # Sourced by play.sh and test.sh.
 
-# To build and to run the game. Without a CJK font the labels show boxes.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-noto-cjk)
+# To build and to run the game. It brings the glyphs of its own texts, so it
+# needs no Japanese font.
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev)
 
 # To drive the real window in the end-to-end tests (strace watches what it
-# starts), and to redraw the pictures.
+# starts), and to redraw the pictures. The second line: to cut the game's font
+# from the full one, and to build, check and try the package.
 TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace
-    fonts-dejavu-core fonts-dejavu-extra)
+    fonts-dejavu-core fonts-dejavu-extra
+    fonts-noto-cjk python3-fonttools fontconfig dpkg-dev lintian desktop-file-utils appstream)
 
 install_missing() {
     local missing=() package

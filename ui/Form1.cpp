@@ -4,6 +4,7 @@
 #include "BoardPicture.h"
 #include "CellImage.h"
 #include "Dialog.h"
+#include "FishIcon.h"
 #include "Twips.h"
 #include "UiTexts.h"
 
@@ -58,7 +59,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     Accessibility::Install();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(UiTexts::MainCaption));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/fish.ico")));
+    setWindowIcon(FishIcon());
     setFixedSize(Px(9855), Px(6645));
 
     const QPixmap grid(QStringLiteral(":/assets/board.gif"));

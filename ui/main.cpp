@@ -1,3 +1,5 @@
+#include "BundledFont.h"
+#include "FishIcon.h"
 #include "Form1.h"
 #include "PictureCheck.h"
 #include "PlatformGuard.h"
@@ -5,7 +7,6 @@
 #include "SessionBus.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 
@@ -21,7 +22,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "zanporu: cannot start, as %s.\n", qPrintable(failure));
         return 1;
     }
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/fish.ico")));
+    // Lets a Wayland desktop find the menu entry, and with it the icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZANPORU_APP_ID));
+    QApplication::setWindowIcon(FishIcon());
+    BundledFont::Register();
 
     ClockSeededRandom random;
     Form1 window(random);

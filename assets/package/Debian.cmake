@@ -1,0 +1,25 @@
+# The Debian package, made by CPack from a release build (the "package"
+# presets): cmake --preset package && cmake --build --preset package &&
+# cpack --preset package. As Debian does with games, that build puts the
+# program in /usr/games.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zanporu)
+set(CPACK_PACKAGE_VENDOR "Zanporu developers")
+set(CPACK_PACKAGE_CONTACT "Zanporu developers <dev@zanporu.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "naval guessing game on two 6 x 6 boards")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Each side hides three one-cell ships on its own 6 x 6 board, then the sides
+fire single shots at the other board in turn until one fleet is gone. Play
+against the computer or with two people at one screen. Every text in the
+game is Japanese, and the program carries the Japanese glyphs it needs.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from what the program links against.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The program brings the glyphs of its own texts; a full Japanese font is
+# still welcome on the desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+include(CPack)

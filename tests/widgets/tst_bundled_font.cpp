@@ -1,0 +1,86 @@
+// The Japanese glyphs built into the program: every character of every text
+// the two windows show must be in them, and registering them must make them
+// known to Qt under their own family name.
+
+#include "BundledFont.h"
+#include "Texts.h"
+#include "UiTexts.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QRawFont>
+#include <QString>
+#include <QtTest>
+
+#include <string_view>
+
+class TstBundledFont : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void holdsEveryCharacter_data();
+    void holdsEveryCharacter();
+    void registersUnderItsOwnFamily();
+};
+
+void TstBundledFont::holdsEveryCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char* name, std::string_view text) {
+        QTest::newRow(name) << QString::fromUtf8(text.data(), qsizetype(text.size()));
+    };
+    row("PlaceShips", Texts::PlaceShips);
+    row("Player1Places", Texts::Player1Places);
+    row("Player2Places", Texts::Player2Places);
+    row("ChooseTarget", Texts::ChooseTarget);
+    row("OwnCount", Texts::OwnCount);
+    row("EnemyCount", Texts::EnemyCount);
+    row("Player1Count", Texts::Player1Count);
+    row("Player2Count", Texts::Player2Count);
+    row("PlayerWins", Texts::PlayerWins);
+    row("ComputerWins", Texts::ComputerWins);
+    row("Player1Wins", Texts::Player1Wins);
+    row("Player2Wins", Texts::Player2Wins);
+    row("Draw", Texts::Draw);
+    row("EnemyOneLeft", Texts::EnemyOneLeft);
+    row("EnemyOneSunk", Texts::EnemyOneSunk);
+    row("OwnOneLeft", Texts::OwnOneLeft);
+    row("OwnOneLost", Texts::OwnOneLost);
+    row("count digits", "0123");
+    row("MainCaption", UiTexts::MainCaption);
+    row("Restart", UiTexts::Restart);
+    row("Settings", UiTexts::Settings);
+    row("DialogCaption", UiTexts::DialogCaption);
+    row("Opponent", UiTexts::Opponent);
+    row("Computer", UiTexts::Computer);
+    row("Player", UiTexts::Player);
+    row("Close", UiTexts::Close);
+}
+
+void TstBundledFont::holdsEveryCharacter()
+{
+    QFETCH(QString, text);
+    QFile file(QString::fromLatin1(BundledFont::Resource));
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the font is not in the resources");
+    const QRawFont font(file.readAll(), 12);
+    QVERIFY(font.isValid());
+    for (const QChar c : text) {
+        if (c == u'\n')
+            continue;
+        QVERIFY2(font.supportsCharacter(c),
+                 qPrintable(QStringLiteral("no glyph for %1 (U+%2)")
+                                .arg(c)
+                                .arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    }
+}
+
+void TstBundledFont::registersUnderItsOwnFamily()
+{
+    QVERIFY(!QFontDatabase::families().contains(QString::fromLatin1(BundledFont::Family)));
+    QVERIFY(BundledFont::Register());
+    QVERIFY(QFontDatabase::families().contains(QString::fromLatin1(BundledFont::Family)));
+}
+
+QTEST_MAIN(TstBundledFont)
+#include "tst_bundled_font.moc"
