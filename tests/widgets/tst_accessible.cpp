@@ -1,0 +1,353 @@
+#include "BoardPicture.h"
+#include "CellImage.h"
+#include "Dialog.h"
+#include "Form1.h"
+#include "GlobalVariables.h"
+#include "ScriptedRandom.h"
+#include "WindowDriver.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QAccessibleInterface* Accessible(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+} // namespace
+
+class TstAccessible : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedRandom> random_;
+    std::unique_ptr<Form1> form_;
+    std::unique_ptr<WindowDriver> driver_;
+
+    void Open()
+    {
+        form_ = std::make_unique<Form1>(*random_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        driver_ = std::make_unique<WindowDriver>(*form_);
+    }
+
+    QWidget* Child(const QString& name) const { return form_->findChild<QWidget*>(name); }
+
+    // The focus frame of a board: the one child that is not a cell.
+    static QWidget* FocusFrame(const BoardPicture& board)
+    {
+        for (QWidget* child : board.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<CellImage*>(child) == nullptr) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        TwoPlayerMode = 0;
+        random_ = std::make_unique<ScriptedRandom>();
+    }
+
+    void cleanup()
+    {
+        driver_.reset();
+        form_.reset();
+    }
+
+    // Every cell is named for its board and square and says what it shows.
+    void cellsSayWhatTheyShow_data()
+    {
+        QTest::addColumn<BoardId>("board");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<CellPicture>("picture");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("left top-left, blank")
+            << BoardId::Board1 << 0 << CellPicture::None << u"左 A1"_s << u"なし"_s;
+        QTest::newRow("left bottom-left, ship")
+            << BoardId::Board1 << 5 << CellPicture::Ship << u"左 A6"_s << u"戦艦"_s;
+        QTest::newRow("left top of the second column, hit")
+            << BoardId::Board1 << 6 << CellPicture::Hit << u"左 B1"_s << u"撃沈"_s;
+        QTest::newRow("right C4, miss")
+            << BoardId::Board2 << CellIndex(2, 3) << CellPicture::Miss << u"右 C4"_s << u"外れ"_s;
+        QTest::newRow("right bottom-right, ship")
+            << BoardId::Board2 << 35 << CellPicture::Ship << u"右 F6"_s << u"戦艦"_s;
+    }
+
+    void cellsSayWhatTheyShow()
+    {
+        QFETCH(BoardId, board);
+        QFETCH(int, index);
+        QFETCH(CellPicture, picture);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        Open();
+        CellImage* cell = form_->board(board)->cell(index);
+        form_->SetCellPicture(board, index, picture);
+        QAccessibleInterface* iface = Accessible(cell);
+        QVERIFY(iface != nullptr);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(iface->text(QAccessible::Description), description);
+        QCOMPARE(iface->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
+        QCOMPARE(iface->parent(), Accessible(form_->board(board)));
+
+        // Blanked again, it says so at once.
+        form_->SetCellPicture(board, index, CellPicture::None);
+        QCOMPARE(iface->text(QAccessible::Description), u"なし"_s);
+    }
+
+    // The window, its boards and its labels as the bus shows them; the
+    // boards list their cells row by row, as they are read.
+    void windowAndBoardsOnTheBus()
+    {
+        Open();
+        QAccessibleInterface* window = Accessible(form_.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), u"ザンポル"_s);
+
+        for (const auto& [id, name] :
+             {std::tuple{BoardId::Board1, u"左"_s}, std::tuple{BoardId::Board2, u"右"_s}}) {
+            QAccessibleInterface* board = Accessible(form_->board(id));
+            QCOMPARE(board->role(), QAccessible::Grouping);
+            QCOMPARE(board->text(QAccessible::Name), name);
+            QCOMPARE(board->childCount(), CellsPerBoard);
+            QStringList names;
+            for (int i = 0; i < board->childCount(); ++i) {
+                QAccessibleInterface* cell = board->child(i);
+                names << cell->text(QAccessible::Name);
+                QCOMPARE(board->indexOfChild(cell), i);
+            }
+            QCOMPARE(names.value(0), name + u" A1"_s);
+            QCOMPARE(names.value(1), name + u" B1"_s);
+            QCOMPARE(names.value(6), name + u" A2"_s);
+            QCOMPARE(names.value(35), name + u" F6"_s);
+            QCOMPARE(names.size(),
+                     static_cast<int>(QSet<QString>(names.begin(), names.end()).size()));
+        }
+
+        for (const char* name : {"Label_L", "Label_R"}) {
+            auto* label = form_->findChild<QLabel*>(QString::fromLatin1(name));
+            QAccessibleInterface* iface = Accessible(label);
+            QCOMPARE(iface->role(), QAccessible::Notification);
+            QCOMPARE(iface->text(QAccessible::Name), label->text());
+        }
+    }
+
+    // One tab stop per board, then the two buttons; nothing else takes focus.
+    void tabOrder_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("at start") << 0 << u"Picture1"_s;
+        QTest::newRow("one tab") << 1 << u"Picture2"_s;
+        QTest::newRow("two tabs") << 2 << u"StartBtn"_s;
+        QTest::newRow("three tabs") << 3 << u"SetBtn"_s;
+        QTest::newRow("four tabs, round again") << 4 << u"Picture1"_s;
+        QTest::newRow("one backtab") << -1 << u"SetBtn"_s;
+        QTest::newRow("four backtabs") << -4 << u"Picture1"_s;
+    }
+
+    void tabOrder()
+    {
+        QFETCH(int, tabs);
+        QFETCH(QString, focused);
+        Open();
+        for (int i = 0; i < std::abs(tabs); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), tabs > 0 ? Qt::Key_Tab : Qt::Key_Backtab);
+        }
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    }
+
+    void onlyBoardsAndButtonsTakeFocus()
+    {
+        Open();
+        QStringList takers;
+        for (QWidget* widget : form_->findChildren<QWidget*>()) {
+            if (widget->focusPolicy() != Qt::NoFocus) {
+                takers << widget->objectName();
+            }
+        }
+        takers.sort();
+        QCOMPARE(takers, (QStringList{u"Picture1"_s, u"Picture2"_s, u"SetBtn"_s, u"StartBtn"_s}));
+        // The boards are tab stops, but a click does not give them the focus.
+        QCOMPARE(form_->board(BoardId::Board1)->focusPolicy(), Qt::TabFocus);
+    }
+
+    // The arrows move the cell focus within the board and stop at its edges.
+    void arrowsMoveTheCellFocus_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("cell");
+        QTest::newRow("none") << QList<int>{} << CellIndex(0, 0);
+        QTest::newRow("right") << QList<int>{Qt::Key_Right} << CellIndex(1, 0);
+        QTest::newRow("down") << QList<int>{Qt::Key_Down} << CellIndex(0, 1);
+        QTest::newRow("left and up at the corner")
+            << QList<int>{Qt::Key_Left, Qt::Key_Up} << CellIndex(0, 0);
+        QTest::newRow("right, down, left")
+            << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left}
+            << CellIndex(0, 2);
+        QList<int> far(7, Qt::Key_Right);
+        far += QList<int>(7, Qt::Key_Down);
+        QTest::newRow("past the far corner") << far << CellIndex(5, 5);
+    }
+
+    void arrowsMoveTheCellFocus()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, cell);
+        Open();
+        BoardPicture* board = form_->board(BoardId::Board1);
+        QCOMPARE(QApplication::focusWidget(), board);
+        for (const int key : keys) {
+            QTest::keyClick(board, static_cast<Qt::Key>(key));
+        }
+        QCOMPARE(board->focusedCell(), cell);
+        QAccessibleInterface* focused = Accessible(board)->focusChild();
+        QVERIFY(focused != nullptr);
+        QCOMPARE(focused->object(), board->cell(cell));
+        QVERIFY(focused->state().focused);
+        QVERIFY(!Accessible(board->cell(cell == 0 ? 1 : 0))->state().focused);
+    }
+
+    // Space, Enter and the Press action do what the left button does on the
+    // centre of the cell, and nothing on a locked one.
+    void pressesFromKeysAndActionsAreCentreClicks_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("locked");
+        for (const QString& how : {u"space"_s, u"enter"_s, u"return"_s, u"action"_s}) {
+            QTest::addRow("%s, top-left", qPrintable(how)) << 0 << how << false;
+            QTest::addRow("%s, D5", qPrintable(how)) << CellIndex(3, 4) << how << false;
+            QTest::addRow("%s, locked", qPrintable(how)) << CellIndex(3, 4) << how << true;
+        }
+    }
+
+    void pressesFromKeysAndActionsAreCentreClicks()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, how);
+        QFETCH(bool, locked);
+        using Press = std::tuple<std::int16_t, std::int16_t, float, float>;
+        const QPixmap grid(QStringLiteral(":/assets/board.gif"));
+        BoardPicture board(grid, u"img"_s);
+        board.resize(289, 289);
+        std::vector<Press> presses;
+        board.setPressHandler([&](std::int16_t b, std::int16_t s, float x, float y) {
+            presses.emplace_back(b, s, x, y);
+        });
+        for (int i = 0; i < CellsPerBoard; ++i) {
+            board.cell(i)->setLocked(i == index && locked);
+        }
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+
+        QTest::mouseClick(board.windowHandle(), Qt::LeftButton, {},
+                          board.cell(index)->geometry().center());
+        if (how == u"action") {
+            Accessible(board.cell(index))
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            board.setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < ColumnOf(index); ++i) {
+                QTest::keyClick(&board, Qt::Key_Right);
+            }
+            for (int i = 0; i < RowOf(index); ++i) {
+                QTest::keyClick(&board, Qt::Key_Down);
+            }
+            const Qt::Key key = how == u"space"   ? Qt::Key_Space
+                                : how == u"enter" ? Qt::Key_Enter
+                                                  : Qt::Key_Return;
+            QTest::keyClick(&board, key);
+        }
+        if (locked) {
+            QCOMPARE(presses.size(), std::size_t{0});
+            return;
+        }
+        QCOMPARE(presses.size(), std::size_t{2});
+        QCOMPARE(presses[1], presses[0]);
+        QCOMPARE(std::get<0>(presses[0]), std::int16_t{1});
+        QCOMPARE(Game::PressedCell(std::get<2>(presses[0]), std::get<3>(presses[0])), index);
+    }
+
+    // The frame shows once the keyboard has moved the focus, never under
+    // the mouse, and a mouse press leaves the focus where it is.
+    void focusFrameFollowsTheKeyboardOnly()
+    {
+        Open();
+        BoardPicture* left = form_->board(BoardId::Board1);
+        BoardPicture* right = form_->board(BoardId::Board2);
+        QVERIFY(left->hasFocus());
+        QVERIFY(!FocusFrame(*left)->isVisible());
+
+        driver_->PressCell(BoardId::Board2, 1, 1);
+        driver_->PressCell(BoardId::Board1, 2, 2);
+        QVERIFY(left->hasFocus());
+        QCOMPARE(left->focusedCell(), 0);
+        QVERIFY(!FocusFrame(*left)->isVisible());
+        QVERIFY(!FocusFrame(*right)->isVisible());
+
+        QTest::keyClick(left, Qt::Key_Tab);
+        QVERIFY(right->hasFocus());
+        QVERIFY(!FocusFrame(*left)->isVisible());
+        QVERIFY(FocusFrame(*right)->isVisible());
+        QCOMPARE(FocusFrame(*right)->geometry(), right->cell(0)->geometry());
+        QTest::keyClick(right, Qt::Key_Right);
+        QCOMPARE(FocusFrame(*right)->geometry(), right->cell(CellIndex(1, 0))->geometry());
+
+        driver_->PressCell(BoardId::Board2, 4, 4);
+        QVERIFY(right->hasFocus());
+        QCOMPARE(right->focusedCell(), CellIndex(1, 0));
+
+        QTest::keyClick(right, Qt::Key_Tab);
+        QVERIFY(!FocusFrame(*right)->isVisible());
+    }
+
+    // The dialog opens with the keyboard on the selected option, modal.
+    void dialogFocusesTheSelectedOption()
+    {
+        Open();
+        bool checked = false;
+        QTimer::singleShot(0, this, [&checked] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            auto* computer = dialog->findChild<QRadioButton*>(u"TwoPlayerOpt_0"_s);
+            // The widget that takes the focus as the dialog becomes active (the
+            // offscreen platform leaves the main window active).
+            checked = dialog->focusWidget() == computer && computer->isChecked() &&
+                      Accessible(dialog)->role() == QAccessible::Dialog &&
+                      Accessible(dialog)->state().modal;
+            dialog->done(QDialog::Accepted);
+        });
+        driver_->Click("SetBtn");
+        QVERIFY(checked);
+    }
+};
+
+QTEST_MAIN(TstAccessible)
+#include "tst_accessible.moc"
