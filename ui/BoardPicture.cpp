@@ -2,6 +2,7 @@
 
 #include "BoardKeyboard.h"
 #include "CellImage.h"
+#include "Pictures.h"
 #include "Twips.h"
 
 #include <QMouseEvent>
@@ -41,7 +42,7 @@ std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-BoardPicture::BoardPicture(const QPixmap& grid, const QString& namePrefix, QWidget* parent)
+BoardPicture::BoardPicture(const ScaledPicture& grid, const QString& namePrefix, QWidget* parent)
     : QWidget(parent), grid_(grid)
 {
     for (int i = 0; i < CellsPerBoard; ++i) {
@@ -72,7 +73,7 @@ void BoardPicture::pressCell(int index)
 void BoardPicture::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, grid_);
+    grid_.paint(painter, QPoint(0, 0));
 }
 
 void BoardPicture::mousePressEvent(QMouseEvent* event)

@@ -2,7 +2,6 @@
 
 #include "Board.h"
 
-#include <QPixmap>
 #include <QWidget>
 
 #include <array>
@@ -11,6 +10,7 @@
 
 class BoardKeyboard;
 class CellImage;
+class ScaledPicture;
 
 // A board: the grid picture at its natural size in the top-left corner and
 // 36 cell images over its squares. A press that no locked cell takes is
@@ -24,7 +24,7 @@ public:
     using PressHandler =
         std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
 
-    BoardPicture(const QPixmap& grid, const QString& namePrefix, QWidget* parent = nullptr);
+    BoardPicture(const ScaledPicture& grid, const QString& namePrefix, QWidget* parent = nullptr);
 
     void setPressHandler(PressHandler handler) { onPress_ = std::move(handler); }
     CellImage* cell(int index) const { return cells_.at(index); }
@@ -41,7 +41,7 @@ protected:
 private:
     void report(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF at);
 
-    QPixmap grid_;
+    const ScaledPicture& grid_;
     std::array<CellImage*, CellsPerBoard> cells_{};
     PressHandler onPress_;
     BoardKeyboard* keyboard_ = nullptr;

@@ -1,17 +1,17 @@
 #include "CellImage.h"
 
 #include "Accessibility.h"
+#include "Pictures.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 
 CellImage::CellImage(QWidget* parent) : QWidget(parent)
 {
     setLocked(true);
 }
 
-void CellImage::setPicture(const QPixmap* picture)
+void CellImage::setPicture(const ScaledPicture* picture)
 {
     if (picture_ == picture) {
         return;
@@ -33,7 +33,7 @@ void CellImage::paintEvent(QPaintEvent*)
         return; // the board's grid shows through
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, *picture_);
+    picture_->paint(painter, QPoint(0, 0));
 }
 
 // A locked cell has no handler: it takes the press so the board never sees it.

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QPixmap;
+class ScaledPicture;
 
 // One 41 x 41 cell of a board. It shows one of the window's shared pictures or
 // nothing, and looks the same locked or not. Locked, it swallows every press
@@ -16,8 +16,8 @@ public:
 
     // The picture is not copied: the cell keeps pointing at the one the
     // window holds, or at nothing.
-    void setPicture(const QPixmap* picture);
-    const QPixmap* picture() const { return picture_; }
+    void setPicture(const ScaledPicture* picture);
+    const ScaledPicture* picture() const { return picture_; }
 
     void setLocked(bool locked);
     bool isLocked() const { return locked_; }
@@ -29,6 +29,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    const QPixmap* picture_ = nullptr;
+    const ScaledPicture* picture_ = nullptr;
     bool locked_ = true;
 };

@@ -5,6 +5,7 @@
 #include "CellImage.h"
 #include "Dialog.h"
 #include "FishIcon.h"
+#include "PictureLabel.h"
 #include "Twips.h"
 #include "UiTexts.h"
 
@@ -19,14 +20,6 @@ namespace {
 QRect TwipRect(int left, int top, int width, int height)
 {
     return {Px(left), Px(top), Px(width), Px(height)};
-}
-
-QLabel* PictureLabel(const QPixmap& picture, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(picture);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
 }
 
 QLabel* TextLabel(const char* name, QWidget* parent)
@@ -53,8 +46,8 @@ QPushButton* Button(const char* name, const char* caption, QWidget* parent)
 Form1::Form1(RandomSource& random, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ShipImg(QStringLiteral(":/assets/ship.gif")), GekichinImg(QStringLiteral(":/assets/hit.gif")),
-      BatsuImg(QStringLiteral(":/assets/miss.gif")), game_(*this, random)
+      ShipImg(pictures_[Pictures::Ship]), GekichinImg(pictures_[Pictures::Hit]),
+      BatsuImg(pictures_[Pictures::Miss]), game_(*this, random)
 {
     Accessibility::Install();
     setObjectName(QStringLiteral("Form1"));
@@ -62,18 +55,15 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     setWindowIcon(FishIcon());
     setFixedSize(Px(9855), Px(6645));
 
-    const QPixmap grid(QStringLiteral(":/assets/board.gif"));
-    const QPixmap figure(QStringLiteral(":/assets/figure.gif"));
-
     // Created back to front: Label_R lies under the two buttons.
-    Picture1 = new BoardPicture(grid, QStringLiteral("img_b1"), this);
+    Picture1 = new BoardPicture(pictures_[Pictures::Board], QStringLiteral("img_b1"), this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(TwipRect(360, 240, 4335, 4335));
     Picture1->setPressHandler([this](std::int16_t button, std::int16_t shift, float x, float y) {
         game_.Picture1_MouseDown(button, shift, x, y);
     });
 
-    Picture2 = new BoardPicture(grid, QStringLiteral("img_b2"), this);
+    Picture2 = new BoardPicture(pictures_[Pictures::Board], QStringLiteral("img_b2"), this);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setGeometry(TwipRect(5160, 2160, 4215, 4215));
     Picture2->setPressHandler([this](std::int16_t button, std::int16_t shift, float x, float y) {
@@ -87,7 +77,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
 
     for (const auto& [name, left, top] :
          {std::tuple{"Picture3", 5160, 720}, std::tuple{"Picture4", 360, 5040}}) {
-        QLabel* frame = PictureLabel(figure, this);
+        auto* frame = new PictureLabel(pictures_[Pictures::Figure], this);
         frame->setObjectName(QString::fromLatin1(name));
         frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         frame->setLineWidth(2);
@@ -101,7 +91,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     SetBtn->setGeometry(TwipRect(8400, 1320, 1215, 495));
     connect(SetBtn, &QPushButton::clicked, this, &Form1::SetBtn_Click);
 
-    QLabel* banner = PictureLabel(QPixmap(QStringLiteral(":/assets/banner.gif")), this);
+    auto* banner = new PictureLabel(pictures_[Pictures::Banner], this);
     banner->setObjectName(QStringLiteral("Image1"));
     banner->setGeometry(TwipRect(7320, 120, 2280, 345));
 
@@ -122,7 +112,7 @@ QLabel* Form1::label(LabelId label) const
     return label == LabelId::Label_L ? Label_L : Label_R;
 }
 
-const QPixmap* Form1::sharedPicture(CellPicture picture) const
+const ScaledPicture* Form1::sharedPicture(CellPicture picture) const
 {
     switch (picture) {
     case CellPicture::Ship:

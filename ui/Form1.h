@@ -2,8 +2,8 @@
 
 #include "BoardView.h"
 #include "Game.h"
+#include "Pictures.h"
 
-#include <QPixmap>
 #include <QWidget>
 
 class BoardPicture;
@@ -28,18 +28,20 @@ public:
 
     const Game& game() const { return game_; }
     BoardPicture* board(BoardId board) const;
-    const QPixmap* sharedPicture(CellPicture picture) const;
+    const ScaledPicture* sharedPicture(CellPicture picture) const;
+    const Pictures& pictures() const { return pictures_; }
 
 private:
     void StartBtn_Click();
     void SetBtn_Click();
     QLabel* label(LabelId label) const;
 
-    // The three cell pictures, each held once and shown by every cell that
-    // shows it.
-    QPixmap ShipImg;
-    QPixmap GekichinImg;
-    QPixmap BatsuImg;
+    // Every picture of the window, decoded once. The three cell pictures are
+    // each held once and shown by every cell that shows it.
+    Pictures pictures_;
+    const ScaledPicture& ShipImg;
+    const ScaledPicture& GekichinImg;
+    const ScaledPicture& BatsuImg;
 
     BoardPicture* Picture1 = nullptr;
     BoardPicture* Picture2 = nullptr;

@@ -46,7 +46,7 @@ public:
         return form_.findChild<QLabel*>(QString::fromLatin1(labelName))->text();
     }
 
-    const QPixmap* Shown(BoardId board, int col, int row) const
+    const ScaledPicture* Shown(BoardId board, int col, int row) const
     {
         return form_.board(board)->cell(CellIndex(col, row))->picture();
     }

@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(driver_->Caption("Label_L"), u"コンピュータの勝利 T_T"_s);
         QCOMPARE(driver_->Caption("Label_R"), u"自戦艦数：0\n敵戦艦数：2"_s);
         QCOMPARE(game().InBattle, std::int16_t{0});
-        const QPixmap* ship = form_->sharedPicture(CellPicture::Ship);
+        const ScaledPicture* ship = form_->sharedPicture(CellPicture::Ship);
         QCOMPARE(driver_->Shown(BoardId::Board1, 0, 0), form_->sharedPicture(CellPicture::Hit));
         QCOMPARE(driver_->Shown(BoardId::Board1, 0, 1), ship);
         QCOMPARE(driver_->Shown(BoardId::Board1, 5, 5), ship);

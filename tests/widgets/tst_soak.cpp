@@ -67,9 +67,9 @@ private:
             (game.InBattle != 0 && game.InBattle != 1) || game.Turn < 0 || game.Turn > 2) {
             return QStringLiteral("a counter left its range");
         }
-        const QPixmap* ship = form.sharedPicture(CellPicture::Ship);
-        const QPixmap* hit = form.sharedPicture(CellPicture::Hit);
-        const QPixmap* miss = form.sharedPicture(CellPicture::Miss);
+        const ScaledPicture* ship = form.sharedPicture(CellPicture::Ship);
+        const ScaledPicture* hit = form.sharedPicture(CellPicture::Hit);
+        const ScaledPicture* miss = form.sharedPicture(CellPicture::Miss);
         const bool twoPlayers = TwoPlayerMode != 0;
         const bool over = game.PlayerShips == 0 || game.EnemyShips == 0;
 
@@ -80,7 +80,7 @@ private:
             for (int i = 0; i < CellsPerBoard; ++i) {
                 const std::int16_t value = board[ColumnOf(i)][RowOf(i)];
                 const CellImage* cell = form.board(id)->cell(i);
-                const QPixmap* shown = cell->picture();
+                const ScaledPicture* shown = cell->picture();
                 if (value < CellEmpty || value > CellShot) {
                     return QStringLiteral("%1 cell %2 holds %3").arg(name).arg(i).arg(value);
                 }

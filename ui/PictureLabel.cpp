@@ -1,0 +1,17 @@
+#include "PictureLabel.h"
+
+#include "Pictures.h"
+
+#include <QPainter>
+
+PictureLabel::PictureLabel(const ScaledPicture& picture, QWidget* parent)
+    : QLabel(parent), picture_(picture)
+{
+}
+
+void PictureLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    picture_.paint(painter, contentsRect().topLeft());
+}
