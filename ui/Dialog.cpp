@@ -1,12 +1,15 @@
 #include "Dialog.h"
 
+#include "FittedText.h"
 #include "GlobalVariables.h"
 #include "Twips.h"
 #include "UiTexts.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -20,6 +23,11 @@ Dialog::Dialog(QWidget* parent)
     // main window.
     setGeometry(Px(2760), Px(3750), Px(4425), Px(1650));
     setFixedSize(Px(4425), Px(1650));
+    // No icon in the title bar. An empty icon would give way to the
+    // program's fish, a fully transparent one shows nothing.
+    QPixmap noIcon(32, 32);
+    noIcon.fill(Qt::transparent);
+    setWindowIcon(QIcon(noIcon));
 
     TwoPlayerMode = 0;
 
@@ -51,6 +59,11 @@ Dialog::Dialog(QWidget* parent)
     close->setDefault(false);
     close->setGeometry(Px(3120), Px(240), Px(1215), Px(375));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The frame's caption last: its room ends where the options begin.
+    for (QWidget* control : std::initializer_list<QWidget*>{computer, player, close, frame}) {
+        FittedText::Keep(control);
+    }
 
     setTabOrder(player, computer);
     setTabOrder(computer, close);

@@ -5,6 +5,7 @@
 #include "CellImage.h"
 #include "Dialog.h"
 #include "FishIcon.h"
+#include "FittedText.h"
 #include "PictureLabel.h"
 #include "Twips.h"
 #include "UiTexts.h"
@@ -22,22 +23,26 @@ QRect TwipRect(int left, int top, int width, int height)
     return {Px(left), Px(top), Px(width), Px(height)};
 }
 
-QLabel* TextLabel(const char* name, QWidget* parent)
+QLabel* TextLabel(const char* name, const QRect& geometry, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(false);
+    label->setGeometry(geometry);
+    FittedText::Keep(label);
     return label;
 }
 
-QPushButton* Button(const char* name, const char* caption, QWidget* parent)
+QPushButton* Button(const char* name, const char* caption, const QRect& geometry, QWidget* parent)
 {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     button->setDefault(false);
+    button->setGeometry(geometry);
+    FittedText::Keep(button);
     return button;
 }
 
@@ -70,10 +75,8 @@ Form1::Form1(RandomSource& random, QWidget* parent)
         game_.Picture2_MouseDown(button, shift, x, y);
     });
 
-    Label_R = TextLabel("Label_R", this);
-    Label_R->setGeometry(TwipRect(6360, 1080, 3135, 735));
-    Label_L = TextLabel("Label_L", this);
-    Label_L->setGeometry(TwipRect(1560, 5400, 3135, 735));
+    Label_R = TextLabel("Label_R", TwipRect(6360, 1080, 3135, 735), this);
+    Label_L = TextLabel("Label_L", TwipRect(1560, 5400, 3135, 735), this);
 
     for (const auto& [name, left, top] :
          {std::tuple{"Picture3", 5160, 720}, std::tuple{"Picture4", 360, 5040}}) {
@@ -84,11 +87,9 @@ Form1::Form1(RandomSource& random, QWidget* parent)
         frame->setGeometry(TwipRect(left, top, 1095, 1095));
     }
 
-    StartBtn = Button("StartBtn", UiTexts::Restart, this);
-    StartBtn->setGeometry(TwipRect(8400, 720, 1215, 495));
+    StartBtn = Button("StartBtn", UiTexts::Restart, TwipRect(8400, 720, 1215, 495), this);
     connect(StartBtn, &QPushButton::clicked, this, &Form1::StartBtn_Click);
-    SetBtn = Button("SetBtn", UiTexts::Settings, this);
-    SetBtn->setGeometry(TwipRect(8400, 1320, 1215, 495));
+    SetBtn = Button("SetBtn", UiTexts::Settings, TwipRect(8400, 1320, 1215, 495), this);
     connect(SetBtn, &QPushButton::clicked, this, &Form1::SetBtn_Click);
 
     auto* banner = new PictureLabel(pictures_[Pictures::Banner], this);
@@ -141,6 +142,7 @@ void Form1::SetCaption(LabelId label, const std::string& text)
 {
     QLabel* shown = this->label(label);
     shown->setText(QString::fromStdString(text));
+    FittedText::Refit(shown);
     Accessibility::MessageChanged(shown);
 }
 
