@@ -783,9 +783,9 @@ def play_all(binary, out_dir, keep_shots, groups):
 # The outer run: a private X server and D-Bus session, and a time limit.
 
 
-def start_xvfb(log):
+def start_xvfb(log, screen="1024x768x24"):
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                              "-nolisten", "tcp"],
                             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
                             stderr=subprocess.STDOUT, start_new_session=True)
