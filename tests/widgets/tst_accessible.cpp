@@ -251,7 +251,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, locked);
         using Press = std::tuple<std::int16_t, std::int16_t, float, float>;
-        const QPixmap grid(QStringLiteral(":/assets/board.gif"));
+        const ScaledPicture grid(u"board"_s);
         BoardPicture board(grid, u"img"_s);
         board.resize(289, 289);
         std::vector<Press> presses;
