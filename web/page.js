@@ -1,0 +1,113 @@
+// Carries the page's events to the game and nothing else: the presses on the
+// boards, the two buttons and the settings dialog. Everything the page shows
+// is written by the game.
+'use strict';
+
+(() => {
+    const TwipsPerPixel = 15;
+    const Rows = 6;
+    const Columns = 6;
+
+    const picture1 = document.getElementById('Picture1');
+    const picture2 = document.getElementById('Picture2');
+    const dialog = document.getElementById('Dialog');
+    let game = null;
+
+    // The buttons and modifier keys as the window's press event reports them.
+    function buttonOf(event) {
+        return {0: 1, 1: 4, 2: 2}[event.button] ?? 1;
+    }
+
+    function shiftOf(event) {
+        return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
+    }
+
+    function mouseDown(board, button, shift, clientX, clientY) {
+        const corner = board.getBoundingClientRect();
+        const x = (clientX - corner.left) * TwipsPerPixel;
+        const y = (clientY - corner.top) * TwipsPerPixel;
+        if (board === picture1) {
+            game.Picture1_MouseDown(button, shift, x, y);
+        } else {
+            game.Picture2_MouseDown(button, shift, x, y);
+        }
+    }
+
+    function isLocked(cell) {
+        return cell !== null && cell.dataset.locked === 'true';
+    }
+
+    function cellIndex(cell) {
+        return Number(cell.id.slice(cell.id.lastIndexOf('_') + 1));
+    }
+
+    // Any button, and a touch, is a press. A locked cell swallows it.
+    function onPointerDown(event) {
+        event.preventDefault();
+        if (game === null || isLocked(event.target.closest('.cell'))) {
+            return;
+        }
+        mouseDown(event.currentTarget, buttonOf(event), shiftOf(event), event.clientX, event.clientY);
+    }
+
+    // Arrow keys walk the board, Space and Enter press the cell's centre.
+    const steps = {ArrowUp: -1, ArrowDown: 1, ArrowLeft: -Rows, ArrowRight: Rows};
+
+    function onKeyDown(event) {
+        const cell = event.target.closest('.cell');
+        if (cell === null || event.altKey || event.ctrlKey || event.metaKey) {
+            return;
+        }
+        const board = event.currentTarget;
+        const index = cellIndex(cell);
+        if (event.key in steps) {
+            event.preventDefault();
+            const column = Math.floor(index / Rows);
+            const row = index % Rows;
+            const step = steps[event.key];
+            const next = Math.abs(step) === 1 ?
+                column * Rows + Math.min(Rows - 1, Math.max(0, row + step)) :
+                Math.min(Columns - 1, Math.max(0, column + step / Rows)) * Rows + row;
+            const target = board.children[next];
+            cell.tabIndex = -1;
+            target.tabIndex = 0;
+            target.focus();
+        } else if (event.key === ' ' || event.key === 'Enter') {
+            event.preventDefault();
+            if (game === null || isLocked(cell) || event.repeat) {
+                return;
+            }
+            const square = cell.getBoundingClientRect();
+            mouseDown(board, 1, shiftOf(event), square.left + square.width / 2,
+                      square.top + square.height / 2);
+        }
+    }
+
+    for (const board of [picture1, picture2]) {
+        board.addEventListener('pointerdown', onPointerDown);
+        board.addEventListener('contextmenu', (event) => event.preventDefault());
+        board.addEventListener('keydown', onKeyDown);
+    }
+
+    document.getElementById('StartBtn').addEventListener('click', () => game?.StartBtn_Click());
+
+    document.getElementById('SetBtn').addEventListener('click', () => {
+        if (game === null) {
+            return;
+        }
+        dialog.querySelector('input[value="0"]').checked = true;
+        game.Dialog_Load();
+        dialog.showModal();
+    });
+
+    dialog.addEventListener('change', (event) => game.TwoPlayerOpt_Click(Number(event.target.value)));
+    document.getElementById('OKBtn').addEventListener('click', () => dialog.close());
+    // The button, Escape or anything else: every closing starts a new game.
+    dialog.addEventListener('close', () => game.Dialog_Unload());
+
+    createZanporu().then((module) => {
+        game = module;
+        game.Form1_Load();
+        performance.mark('boards-ready');
+    });
+})();
