@@ -12,6 +12,14 @@ TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core 
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-cjk python3-fonttools fontconfig dpkg-dev lintian desktop-file-utils appstream)
 
+# To build the page and to play it in a real browser. npm comes with some
+# builds of nodejs, and Debian's npm package conflicts with those.
+WEB_PACKAGES=(emscripten nodejs chromium)
+
+install_npm() {
+    command -v npm >/dev/null 2>&1 || install_missing npm
+}
+
 install_missing() {
     local missing=() package
     for package in "$@"; do

@@ -84,7 +84,8 @@ public:
         const val document = val::global("document");
         for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
             const bool left = board == BoardId::Board1;
-            val picture = document.call<val>("getElementById", Text(left ? "Picture1" : "Picture2"));
+            val picture =
+                document.call<val>("getElementById", Text(left ? "Picture1" : "Picture2"));
             const std::string prefix(left ? "img_b1_" : "img_b2_");
             for (int index = 0; index < CellsPerBoard; ++index) {
                 val cell = document.call<val>("createElement", Text("div"));
@@ -131,14 +132,8 @@ public:
     }
 
 private:
-    val& cell(BoardId board, int index)
-    {
-        return cells_[board == BoardId::Board1 ? 0 : 1][index];
-    }
-    val& label(LabelId label)
-    {
-        return labels_[label == LabelId::Label_L ? 0 : 1];
-    }
+    val& cell(BoardId board, int index) { return cells_[board == BoardId::Board1 ? 0 : 1][index]; }
+    val& label(LabelId label) { return labels_[label == LabelId::Label_L ? 0 : 1]; }
 
     std::array<std::vector<val>, 2> cells_;
     std::array<val, 2> labels_;

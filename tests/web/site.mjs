@@ -1,0 +1,297 @@
+// The built page, served on a loopback port and opened in headless Chromium,
+// with the means to play it as a user would and to read back what it shows.
+import assert from 'node:assert/strict';
+import {readFile, readdir} from 'node:fs/promises';
+import {fileURLToPath} from 'node:url';
+import {serve} from '../../web/serve.mjs';
+import {launchBrowser} from './browser.mjs';
+
+export const SiteFolder =
+    process.env.ZANPORU_SITE ?? fileURLToPath(new URL('../../build/web/site/', import.meta.url));
+
+// Where the window's controls stand, in pixels (twips / 15).
+export const Layout = {
+    Picture1: {x: 24, y: 16, width: 289, height: 289},
+    Picture2: {x: 344, y: 144, width: 281, height: 281},
+    Label_R: {x: 424, y: 72, width: 209, height: 49},
+    Label_L: {x: 104, y: 360, width: 209, height: 49},
+    Picture3: {x: 344, y: 48, width: 73, height: 73},
+    Picture4: {x: 24, y: 336, width: 73, height: 73},
+    StartBtn: {x: 560, y: 48, width: 81, height: 33},
+    SetBtn: {x: 560, y: 88, width: 81, height: 33},
+    Image1: {x: 488, y: 8, width: 152, height: 23},
+};
+export const DialogLayout = {
+    Dialog: {x: 184, y: 250, width: 295, height: 110},
+    Frame2: {x: 192, y: 258, width: 193, height: 97},
+    TwoPlayerOpt_0: {x: 200, y: 282, width: 161, height: 33},
+    TwoPlayerOpt_1: {x: 200, y: 314, width: 161, height: 33},
+    OKBtn: {x: 392, y: 266, width: 81, height: 25},
+};
+
+const Boards = {left: 'Picture1', right: 'Picture2'};
+
+// A cell's square within its board: 24 + 40 per column across, per row down.
+export function cellOrigin(index) {
+    return {x: 24 + 40 * Math.floor(index / 6), y: 24 + 40 * (index % 6)};
+}
+
+export async function startSite() {
+    const server = await serve(SiteFolder);
+    const browser = await launchBrowser();
+    const files = new Set(await readdir(SiteFolder));
+    const pictures = {};
+    for (const name of ['board', 'ship', 'hit', 'miss']) {
+        const bytes = await readFile(new URL(`${name}.gif`, `file://${SiteFolder}/`));
+        pictures[name] = `data:image/gif;base64,${bytes.toString('base64')}`;
+    }
+    // A blank page with no policy, where canvases decode the screenshots.
+    const canvas = await browser.newPage();
+    return {
+        server,
+        browser,
+        files,
+        pictures,
+        canvas,
+        async close() {
+            await browser.close();
+            await server.close();
+        },
+    };
+}
+
+export class GamePage {
+    static async open(site, {beforeLoad} = {}) {
+        const page = await site.browser.newPage();
+        const game = new GamePage(site, page);
+        await page.evaluateOnNewDocument(() => {
+            window.__violations = [];
+            document.addEventListener('securitypolicyviolation', (event) => {
+                window.__violations.push(`${event.violatedDirective} ${event.blockedURI}`);
+            });
+        });
+        if (beforeLoad) {
+            await beforeLoad(page);
+        }
+        await page.goto(site.server.url);
+        await page.waitForFunction(() => performance.getEntriesByName('boards-ready').length > 0);
+        return game;
+    }
+
+    constructor(site, page) {
+        this.site = site;
+        this.page = page;
+        this.problems = [];
+        this.requests = [];
+        page.on('console', (message) => {
+            if (message.type() === 'error' || /Content.Security.Policy|Refused to/i.test(message.text())) {
+                this.problems.push(`console: ${message.text()}`);
+            }
+        });
+        page.on('pageerror', (error) => this.problems.push(`page error: ${error.message}`));
+        page.on('request', (request) => this.requests.push(request.url()));
+    }
+
+    // No policy violation, no script error, no request outside the folder.
+    async close() {
+        const violations = await this.page.evaluate(() => window.__violations);
+        await this.page.close();
+        assert.deepEqual([...this.problems, ...violations], [], 'the page reported problems');
+        for (const url of this.requests) {
+            const {origin, pathname} = new URL(url);
+            assert.equal(origin, new URL(this.site.server.url).origin, `request outside: ${url}`);
+            const name = pathname.slice(1) || 'index.html';
+            assert.ok(this.site.files.has(name), `request for a file not in the folder: ${url}`);
+        }
+    }
+
+    async state() {
+        return this.page.evaluate(() => {
+            const cells = (id) => [...document.querySelectorAll(`#${id} .cell`)];
+            const board = (id) => ({
+                picture: cells(id).map((cell) => cell.dataset.picture),
+                locked: cells(id).map((cell) => cell.dataset.locked === 'true'),
+            });
+            return {
+                L: document.getElementById('Label_L').textContent,
+                R: document.getElementById('Label_R').textContent,
+                left: board('Picture1'),
+                right: board('Picture2'),
+            };
+        });
+    }
+
+    // A press as a user makes it: 'left', 'right', 'middle' or 'touch', at a
+    // point in pixels from the board's corner.
+    async pressAt(board, x, y, how = 'left') {
+        const corner = Layout[Boards[board]];
+        if (how === 'touch') {
+            await this.page.touchscreen.tap(corner.x + x, corner.y + y);
+        } else {
+            await this.page.mouse.click(corner.x + x, corner.y + y, {button: how});
+        }
+    }
+
+    async press(board, index, how = 'left') {
+        const origin = cellOrigin(index);
+        await this.pressAt(board, origin.x + 20, origin.y + 20, how);
+    }
+
+    async click(id) {
+        await this.page.click(`#${id}`);
+    }
+
+    // The settings sequence: open the dialog, pick the opponent, close it.
+    async chooseMode(twoPlayers) {
+        await this.click('SetBtn');
+        await this.click(twoPlayers ? 'TwoPlayerOpt_1' : 'TwoPlayerOpt_0');
+        await this.closeDialog('button');
+    }
+
+    // Closes the settings dialog with "閉じる" or Escape, and returns once the
+    // page has handled the closing (a dialog's close event comes as a task of
+    // its own, after the click).
+    async closeDialog(how) {
+        await this.page.evaluate(() => {
+            window.__closed = new Promise((resolve) => {
+                document.getElementById('Dialog').addEventListener('close', resolve, {once: true});
+            });
+        });
+        if (how === 'escape') {
+            await this.page.keyboard.press('Escape');
+        } else {
+            await this.click('OKBtn');
+        }
+        await this.page.evaluate(() => window.__closed);
+    }
+
+    // One move, told to the referee as the page must take it, then checked.
+    async play(referee, board, index, how = 'left') {
+        const action = referee.action(board, index);
+        await this.press(board, index, how);
+        if (action === 'place') {
+            referee.place(board, index);
+        } else if (action === 'fire') {
+            referee.fire(board, index);
+        }
+        return this.expect(referee, `${how} press on ${board} ${index}`);
+    }
+
+    // Fires at the left board's cells in the given order until the game
+    // against the computer ends; each reply must land on a fresh cell of the
+    // right board and hit exactly where the player's ships are. Returns what
+    // happened: each shot's outcome and the cell of each reply. With
+    // toTheEnd false it may stop after the given shots, the game still on.
+    async fireToTheEnd(referee, order, {pixels = false, toTheEnd = true} = {}) {
+        const story = [];
+        let before = await this.state();
+        for (const index of order) {
+            if (referee.over) {
+                break;
+            }
+            await this.press('left', index);
+            const after = await this.state();
+            const outcome = after.left.picture[index];
+            assert.ok(outcome === 'hit' || outcome === 'miss', `shot at ${index} shows ${outcome}`);
+            referee.fire('left', index, outcome === 'hit');
+            const replies = after.right.picture.flatMap((picture, cell) =>
+                picture !== before.right.picture[cell] ? [cell] : []);
+            assert.equal(replies.length, 1, `one reply to the shot at ${index}`);
+            referee.fire('right', replies[0]);
+            await this.expect(referee, `shot at left ${index}, reply at right ${replies[0]}`);
+            if (pixels) {
+                await this.expectPixels(await this.state(), `shot at left ${index}`);
+            }
+            story.push(`${index}:${outcome} ${replies[0]}`);
+            before = after;
+        }
+        if (toTheEnd) {
+            assert.ok(referee.over, 'the game came to its end');
+        }
+        return story;
+    }
+
+    // Labels, pictures and locks as the referee says they must be. The
+    // computer's unhit ships are not known to it: after a loss, exactly as many
+    // of the left board's untouched cells as ships are left show a ship.
+    async expect(referee, step) {
+        const state = await this.state();
+        assert.equal(state.L, referee.label.L, `Label_L after ${step}`);
+        assert.equal(state.R, referee.label.R, `Label_R after ${step}`);
+        for (const board of ['left', 'right']) {
+            assert.deepEqual(state[board].locked, referee.locked[board], `${board} locks after ${step}`);
+            let pictures = referee.picture[board];
+            if (board === 'left' && referee.revealed && !referee.twoPlayers) {
+                const shown = state.left.picture.filter((picture, index) =>
+                    picture === 'ship' && referee.picture.left[index] === 'none');
+                assert.equal(shown.length, referee.enemy, `unhit computer ships shown after ${step}`);
+                pictures = pictures.map((picture, index) =>
+                    picture === 'none' && state.left.picture[index] === 'ship' ? 'ship' : picture);
+            }
+            assert.deepEqual(state[board].picture, pictures, `${board} pictures after ${step}`);
+        }
+        return state;
+    }
+
+    // Compares a screenshot of both boards with the grid and the cell pictures
+    // drawn the same way on a canvas, for the pictures a state() names.
+    async expectPixels(state, step) {
+        for (const [board, id] of Object.entries(Boards)) {
+            const box = Layout[id];
+            const shot = await this.page.screenshot({
+                clip: {x: box.x, y: box.y, width: box.width, height: box.height},
+                encoding: 'base64',
+            });
+            const background = await this.page.$eval('#Form1', (form) => getComputedStyle(form).backgroundColor);
+            const wrong = await this.site.canvas.evaluate(async (shot, drawn, sources, box, background) => {
+                const load = async (source) => {
+                    const image = new Image();
+                    image.src = source;
+                    await image.decode();
+                    return image;
+                };
+                const pixels = (draw) => {
+                    const canvas = document.createElement('canvas');
+                    canvas.width = box.width;
+                    canvas.height = box.height;
+                    const context = canvas.getContext('2d');
+                    draw(context);
+                    return context.getImageData(0, 0, box.width, box.height).data;
+                };
+                const images = {};
+                for (const [name, source] of Object.entries(sources)) {
+                    images[name] = await load(source);
+                }
+                const screen = await load(`data:image/png;base64,${shot}`);
+                const seen = pixels((context) => context.drawImage(screen, 0, 0));
+                const expected = pixels((context) => {
+                    context.fillStyle = background;
+                    context.fillRect(0, 0, box.width, box.height);
+                    context.drawImage(images.board, 0, 0);
+                    drawn.forEach((picture, index) => {
+                        if (picture !== 'none') {
+                            context.drawImage(images[picture], 24 + 40 * Math.floor(index / 6),
+                                              24 + 40 * (index % 6));
+                        }
+                    });
+                });
+                // Each differing pixel is charged to the cell whose square it
+                // lies in (or to the margin).
+                const wrong = new Set();
+                for (let i = 0; i < seen.length; i += 4) {
+                    if (seen[i] !== expected[i] || seen[i + 1] !== expected[i + 1] ||
+                        seen[i + 2] !== expected[i + 2]) {
+                        const x = (i / 4) % box.width;
+                        const y = Math.floor(i / 4 / box.width);
+                        const column = Math.floor((x - 24) / 40);
+                        const row = Math.floor((y - 24) / 40);
+                        const inGrid = x >= 24 && y >= 24 && column < 6 && row < 6;
+                        wrong.add(inGrid ? `cell ${column * 6 + row}` : 'margin');
+                    }
+                }
+                return [...wrong];
+            }, shot, state[board].picture, this.site.pictures, box, background);
+            assert.deepEqual(wrong, [], `${board} board pixels after ${step}`);
+        }
+    }
+}
