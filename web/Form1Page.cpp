@@ -3,6 +3,10 @@
 // shows what the game tells it to, and takes the events that page.js forwards
 // from the page: the load, the presses on the boards and the two buttons, and
 // the settings dialog.
+//
+// The page is reached through a few small JavaScript functions rather than
+// embind: the game rewrites all 72 cells at every new game, and these calls
+// cost next to nothing, which keeps the page as quick to start as a static one.
 
 #include "Board.h"
 #include "BoardView.h"
@@ -10,26 +14,45 @@
 #include "GlobalVariables.h"
 #include "RandomSource.h"
 
-#include <emscripten/bind.h>
-#include <emscripten/val.h>
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
+
+// Board 0 is the left board (Picture1, img_b1), 1 the right one; label 0 is
+// Label_L, 1 Label_R. Texts arrive as UTF-8.
+// clang-format off
+EM_JS(void, PageAddCell, (int board, int index, const char* name), {
+    const cell = document.createElement("div");
+    cell.id = (board ? "img_b2_" : "img_b1_") + index;
+    cell.className = "cell";
+    cell.setAttribute("role", "button");
+    cell.setAttribute("aria-label", UTF8ToString(name));
+    cell.tabIndex = index === 0 ? 0 : -1;
+    document.getElementById(board ? "Picture2" : "Picture1").appendChild(cell);
+});
+
+EM_JS(void, PageSetCellPicture, (int board, int index, const char* picture, const char* description), {
+    const cell = document.getElementById((board ? "img_b2_" : "img_b1_") + index);
+    cell.dataset.picture = UTF8ToString(picture);
+    cell.setAttribute("aria-description", UTF8ToString(description));
+});
+
+EM_JS(void, PageSetCellLocked, (int board, int index, int locked), {
+    const cell = document.getElementById((board ? "img_b2_" : "img_b1_") + index);
+    cell.dataset.locked = locked ? "true" : "false";
+    cell.setAttribute("aria-disabled", locked ? "true" : "false");
+});
+
+EM_JS(void, PageSetCaption, (int label, const char* text), {
+    document.getElementById(label ? "Label_R" : "Label_L").textContent = UTF8ToString(text);
+});
+// clang-format on
 
 namespace {
-
-using emscripten::val;
-
-// Texts go to the page through std::string: embind hands those over as UTF-8,
-// while a bare char pointer would be read as Latin-1.
-val Text(std::string_view text)
-{
-    return val(std::string(text));
-}
 
 // What a screen reader says for a cell: the board, then the column letter and
 // the row digit printed on the grid, "左 A1" at the top-left of the left board.
@@ -44,7 +67,7 @@ std::string CellName(BoardId board, int index)
 
 // The cell's picture, as the stylesheet knows it and as a screen reader
 // describes it.
-std::string_view PictureName(CellPicture picture)
+const char* PictureName(CellPicture picture)
 {
     switch (picture) {
     case CellPicture::Ship:
@@ -59,7 +82,7 @@ std::string_view PictureName(CellPicture picture)
     return "none";
 }
 
-std::string_view PictureDescription(CellPicture picture)
+const char* PictureDescription(CellPicture picture)
 {
     switch (picture) {
     case CellPicture::Ship:
@@ -74,69 +97,69 @@ std::string_view PictureDescription(CellPicture picture)
     return "なし";
 }
 
+int BoardNumber(BoardId board)
+{
+    return board == BoardId::Board1 ? 0 : 1;
+}
+
+int LabelNumber(LabelId label)
+{
+    return label == LabelId::Label_L ? 0 : 1;
+}
+
 class Form1Page final : public BoardView
 {
 public:
+    // Every cell starts blank and open to presses, as each new game leaves it.
     Form1Page()
-        : labels_{val::global("document").call<val>("getElementById", Text("Label_L")),
-                  val::global("document").call<val>("getElementById", Text("Label_R"))}
     {
-        const val document = val::global("document");
         for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
-            const bool left = board == BoardId::Board1;
-            val picture =
-                document.call<val>("getElementById", Text(left ? "Picture1" : "Picture2"));
-            const std::string prefix(left ? "img_b1_" : "img_b2_");
             for (int index = 0; index < CellsPerBoard; ++index) {
-                val cell = document.call<val>("createElement", Text("div"));
-                cell.set("id", Text(prefix + std::to_string(index)));
-                cell.set("className", Text("cell"));
-                cell.call<void>("setAttribute", Text("role"), Text("button"));
-                cell.call<void>("setAttribute", Text("aria-label"), Text(CellName(board, index)));
-                // One tab stop per board; the arrow keys move within it.
-                cell.set("tabIndex", index == 0 ? 0 : -1);
-                picture.call<void>("appendChild", cell);
-                cells_[left ? 0 : 1].push_back(cell);
-                SetCellPicture(board, index, CellPicture::None);
-                SetCellEnabled(board, index, false);
+                PageAddCell(BoardNumber(board), index, CellName(board, index).c_str());
+                PageSetCellPicture(BoardNumber(board), index, PictureName(CellPicture::None),
+                                   PictureDescription(CellPicture::None));
+                PageSetCellLocked(BoardNumber(board), index, 0);
             }
         }
     }
 
+    // Calls that change nothing leave the page alone: every new game rewrites
+    // all 72 cells, most of them already blank.
     void SetCellPicture(BoardId board, int index, CellPicture picture) override
     {
-        val& cell = this->cell(board, index);
-        cell["dataset"].set("picture", Text(PictureName(picture)));
-        cell.call<void>("setAttribute", Text("aria-description"),
-                        Text(PictureDescription(picture)));
+        CellPicture& shown = pictures_[BoardNumber(board)][index];
+        if (shown != picture) {
+            shown = picture;
+            PageSetCellPicture(BoardNumber(board), index, PictureName(picture),
+                               PictureDescription(picture));
+        }
     }
 
+    // An enabled cell is a locked one: it takes the press itself and the board
+    // never hears of it.
     void SetCellEnabled(BoardId board, int index, bool enabled) override
     {
-        // An enabled cell is a locked one: it takes the press itself and the
-        // board never hears of it.
-        val& cell = this->cell(board, index);
-        cell["dataset"].set("locked", Text(enabled ? "true" : "false"));
-        cell.call<void>("setAttribute", Text("aria-disabled"), Text(enabled ? "true" : "false"));
+        bool& locked = locked_[BoardNumber(board)][index];
+        if (locked != enabled) {
+            locked = enabled;
+            PageSetCellLocked(BoardNumber(board), index, enabled ? 1 : 0);
+        }
     }
 
+    // Plain text; the stylesheet breaks the line at each LF.
     void SetCaption(LabelId label, const std::string& text) override
     {
-        // Plain text; the stylesheet breaks the line at each LF.
-        this->label(label).set("textContent", text);
+        captions_[LabelNumber(label)] = text;
+        PageSetCaption(LabelNumber(label), text.c_str());
     }
 
-    std::string GetCaption(LabelId label) const override
-    {
-        return labels_[label == LabelId::Label_L ? 0 : 1]["textContent"].as<std::string>();
-    }
+    // Nothing but the game writes the labels, so the text last set is theirs.
+    std::string GetCaption(LabelId label) const override { return captions_[LabelNumber(label)]; }
 
 private:
-    val& cell(BoardId board, int index) { return cells_[board == BoardId::Board1 ? 0 : 1][index]; }
-    val& label(LabelId label) { return labels_[label == LabelId::Label_L ? 0 : 1]; }
-
-    std::array<std::vector<val>, 2> cells_;
-    std::array<val, 2> labels_;
+    std::array<std::array<CellPicture, CellsPerBoard>, 2> pictures_{};
+    std::array<std::array<bool, CellsPerBoard>, 2> locked_{};
+    std::array<std::string, 2> captions_;
 };
 
 // One page, one game, for as long as the page is open.
@@ -149,30 +172,36 @@ struct Page
 
 std::unique_ptr<Page> page;
 
-void Form1_Load()
+} // namespace
+
+// The events page.js forwards, named after the window's handlers.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void Form1_Load()
 {
-    if (page) {
-        return;
+    if (!page) {
+        page = std::make_unique<Page>();
+        page->game.Load();
     }
-    page = std::make_unique<Page>();
-    page->game.Load();
 }
 
-void Picture1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y)
+EMSCRIPTEN_KEEPALIVE void Picture1_MouseDown(std::int16_t button, std::int16_t shift, float x,
+                                             float y)
 {
     if (page) {
         page->game.Picture1_MouseDown(button, shift, x, y);
     }
 }
 
-void Picture2_MouseDown(std::int16_t button, std::int16_t shift, float x, float y)
+EMSCRIPTEN_KEEPALIVE void Picture2_MouseDown(std::int16_t button, std::int16_t shift, float x,
+                                             float y)
 {
     if (page) {
         page->game.Picture2_MouseDown(button, shift, x, y);
     }
 }
 
-void StartBtn_Click()
+EMSCRIPTEN_KEEPALIVE void StartBtn_Click()
 {
     if (page) {
         page->game.NewGame();
@@ -180,12 +209,12 @@ void StartBtn_Click()
 }
 
 // The settings dialog opens with "コンピュータ" chosen, whatever was chosen last.
-void Dialog_Load()
+EMSCRIPTEN_KEEPALIVE void Dialog_Load()
 {
     TwoPlayerMode = 0;
 }
 
-void TwoPlayerOpt_Click(int index)
+EMSCRIPTEN_KEEPALIVE void TwoPlayerOpt_Click(int index)
 {
     if (index == 0 || index == 1) {
         TwoPlayerMode = static_cast<std::int16_t>(index);
@@ -193,22 +222,11 @@ void TwoPlayerOpt_Click(int index)
 }
 
 // However the dialog was closed, a new game in the chosen mode follows.
-void Dialog_Unload()
+EMSCRIPTEN_KEEPALIVE void Dialog_Unload()
 {
     if (page) {
         page->game.NewGame();
     }
 }
 
-} // namespace
-
-EMSCRIPTEN_BINDINGS(zanporu)
-{
-    emscripten::function("Form1_Load", &Form1_Load);
-    emscripten::function("Picture1_MouseDown", &Picture1_MouseDown);
-    emscripten::function("Picture2_MouseDown", &Picture2_MouseDown);
-    emscripten::function("StartBtn_Click", &StartBtn_Click);
-    emscripten::function("Dialog_Load", &Dialog_Load);
-    emscripten::function("TwoPlayerOpt_Click", &TwoPlayerOpt_Click);
-    emscripten::function("Dialog_Unload", &Dialog_Unload);
-}
+} // extern "C"

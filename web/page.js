@@ -27,9 +27,9 @@
         const x = (clientX - corner.left) * TwipsPerPixel;
         const y = (clientY - corner.top) * TwipsPerPixel;
         if (board === picture1) {
-            game.Picture1_MouseDown(button, shift, x, y);
+            game._Picture1_MouseDown(button, shift, x, y);
         } else {
-            game.Picture2_MouseDown(button, shift, x, y);
+            game._Picture2_MouseDown(button, shift, x, y);
         }
     }
 
@@ -89,25 +89,25 @@
         board.addEventListener('keydown', onKeyDown);
     }
 
-    document.getElementById('StartBtn').addEventListener('click', () => game?.StartBtn_Click());
+    document.getElementById('StartBtn').addEventListener('click', () => game?._StartBtn_Click());
 
     document.getElementById('SetBtn').addEventListener('click', () => {
         if (game === null) {
             return;
         }
         dialog.querySelector('input[value="0"]').checked = true;
-        game.Dialog_Load();
+        game._Dialog_Load();
         dialog.showModal();
     });
 
-    dialog.addEventListener('change', (event) => game.TwoPlayerOpt_Click(Number(event.target.value)));
+    dialog.addEventListener('change', (event) => game._TwoPlayerOpt_Click(Number(event.target.value)));
     document.getElementById('OKBtn').addEventListener('click', () => dialog.close());
     // The button, Escape or anything else: every closing starts a new game.
-    dialog.addEventListener('close', () => game.Dialog_Unload());
+    dialog.addEventListener('close', () => game._Dialog_Unload());
 
     createZanporu().then((module) => {
         game = module;
-        game.Form1_Load();
+        game._Form1_Load();
         performance.mark('boards-ready');
     });
 })();
