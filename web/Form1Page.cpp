@@ -25,12 +25,17 @@
 // Board 0 is the left board (Picture1, img_b1), 1 the right one; label 0 is
 // Label_L, 1 Label_R. Texts arrive as UTF-8.
 // clang-format off
-EM_JS(void, PageAddCell, (int board, int index, const char* name), {
+// A new cell is blank and open to presses, as every new game leaves it.
+EM_JS(void, PageAddCell, (int board, int index, const char* name, const char* description), {
     const cell = document.createElement("div");
     cell.id = (board ? "img_b2_" : "img_b1_") + index;
     cell.className = "cell";
     cell.setAttribute("role", "button");
     cell.setAttribute("aria-label", UTF8ToString(name));
+    cell.setAttribute("aria-description", UTF8ToString(description));
+    cell.setAttribute("aria-disabled", "false");
+    cell.dataset.picture = "none";
+    cell.dataset.locked = "false";
     cell.tabIndex = index === 0 ? 0 : -1;
     document.getElementById(board ? "Picture2" : "Picture1").appendChild(cell);
 });
@@ -110,15 +115,14 @@ int LabelNumber(LabelId label)
 class Form1Page final : public BoardView
 {
 public:
-    // Every cell starts blank and open to presses, as each new game leaves it.
     Form1Page()
     {
+        // Row by row, as a board is read: a screen reader walks A1, B1 .. F1, A2.
         for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
-            for (int index = 0; index < CellsPerBoard; ++index) {
-                PageAddCell(BoardNumber(board), index, CellName(board, index).c_str());
-                PageSetCellPicture(BoardNumber(board), index, PictureName(CellPicture::None),
-                                   PictureDescription(CellPicture::None));
-                PageSetCellLocked(BoardNumber(board), index, 0);
+            for (int cell = 0; cell < CellsPerBoard; ++cell) {
+                const int index = CellIndex(cell % BoardColumns, cell / BoardColumns);
+                PageAddCell(BoardNumber(board), index, CellName(board, index).c_str(),
+                            PictureDescription(CellPicture::None));
             }
         }
     }

@@ -68,7 +68,7 @@
             const next = Math.abs(step) === 1 ?
                 column * Rows + Math.min(Rows - 1, Math.max(0, row + step)) :
                 Math.min(Columns - 1, Math.max(0, column + step / Rows)) * Rows + row;
-            const target = board.children[next];
+            const target = document.getElementById(cell.id.slice(0, cell.id.lastIndexOf('_') + 1) + next);
             cell.tabIndex = -1;
             target.tabIndex = 0;
             target.focus();

@@ -39,6 +39,23 @@ test('every control stands at its place and size, the cells on the grid', async 
     await game.close();
 });
 
+test('a screen of twice the density gets the pictures drawn for it', async () => {
+    const game = await GamePage.open(site, {
+        beforeLoad: (page) => page.setViewport({width: 657, height: 443, deviceScaleFactor: 2}),
+    });
+    const referee = new Referee(false);
+    for (const index of [0, 7, 35]) {
+        await game.play(referee, 'right', index);
+    }
+    await game.fireToTheEnd(referee, [1, 2, 3], {toTheEnd: false});
+    await game.expectPixels(await game.state(), 'placing and three shots', 2);
+    const asked = new Set(game.requests.map((url) => new URL(url).pathname.slice(1)));
+    for (const name of ['board', 'figure', 'banner', 'ship']) {
+        assert.ok(asked.has(`${name}@2x.gif`), `${name}@2x.gif asked for`);
+    }
+    await game.close();
+});
+
 test('title, icon and captions are those of the window', async () => {
     const game = await GamePage.open(site);
     const page = await game.page.evaluate(() => ({
@@ -114,6 +131,10 @@ test('cells, labels and buttons carry the window\'s accessible names', async () 
     const flat = (node) => [node, ...(node.children ?? []).flatMap(flat)];
     const buttons = flat(tree).filter((node) => node.role === 'button' && !/^[左右] /.test(node.name));
     assert.deepEqual(buttons.map((node) => node.name), [Captions.Restart, Captions.Settings]);
+    // A screen reader walks a board row by row, as it is read.
+    const walk = flat(tree).filter((node) => node.name?.startsWith('左 ')).map((node) => node.name);
+    assert.deepEqual(walk.slice(0, 8), ['左 A1', '左 B1', '左 C1', '左 D1', '左 E1', '左 F1', '左 A2', '左 B2']);
+    assert.equal(walk.length, 36);
     assert.ok(flat(tree).some((node) => node.name === Expected.ChooseTarget), 'Label_L is read');
     await game.close();
 });

@@ -41,7 +41,7 @@ export async function startSite() {
     const browser = await launchBrowser();
     const files = new Set(await readdir(SiteFolder));
     const pictures = {};
-    for (const name of ['board', 'ship', 'hit', 'miss']) {
+    for (const name of ['board', 'ship', 'hit', 'miss'].flatMap((name) => [name, `${name}@2x`])) {
         const bytes = await readFile(new URL(`${name}.gif`, `file://${SiteFolder}/`));
         pictures[name] = `data:image/gif;base64,${bytes.toString('base64')}`;
     }
@@ -107,7 +107,9 @@ export class GamePage {
 
     async state() {
         return this.page.evaluate(() => {
-            const cells = (id) => [...document.querySelectorAll(`#${id} .cell`)];
+            // In the order of the cells' numbers, whatever their order on the page.
+            const cells = (id) => [...document.querySelectorAll(`#${id} .cell`)]
+                .sort((a, b) => Number(a.id.split('_').pop()) - Number(b.id.split('_').pop()));
             const board = (id) => ({
                 picture: cells(id).map((cell) => cell.dataset.picture),
                 locked: cells(id).map((cell) => cell.dataset.locked === 'true'),
@@ -234,8 +236,9 @@ export class GamePage {
     }
 
     // Compares a screenshot of both boards with the grid and the cell pictures
-    // drawn the same way on a canvas, for the pictures a state() names.
-    async expectPixels(state, step) {
+    // drawn the same way on a canvas, for the pictures a state() names; at a
+    // scale of 2 (a screen of twice the density) with the @2x pictures.
+    async expectPixels(state, step, scale = 1) {
         for (const [board, id] of Object.entries(Boards)) {
             const box = Layout[id];
             const shot = await this.page.screenshot({
@@ -243,35 +246,40 @@ export class GamePage {
                 encoding: 'base64',
             });
             const background = await this.page.$eval('#Form1', (form) => getComputedStyle(form).backgroundColor);
-            const wrong = await this.site.canvas.evaluate(async (shot, drawn, sources, box, background) => {
+            const wrong = await this.site.canvas.evaluate(async (shot, drawn, sources, box, background, scale) => {
                 const load = async (source) => {
                     const image = new Image();
                     image.src = source;
                     await image.decode();
                     return image;
                 };
+                const width = box.width * scale;
+                const height = box.height * scale;
                 const pixels = (draw) => {
                     const canvas = document.createElement('canvas');
-                    canvas.width = box.width;
-                    canvas.height = box.height;
+                    canvas.width = width;
+                    canvas.height = height;
                     const context = canvas.getContext('2d');
                     draw(context);
-                    return context.getImageData(0, 0, box.width, box.height).data;
+                    return context.getImageData(0, 0, width, height).data;
                 };
                 const images = {};
-                for (const [name, source] of Object.entries(sources)) {
-                    images[name] = await load(source);
+                const suffix = scale === 2 ? '@2x' : '';
+                for (const name of ['board', 'ship', 'hit', 'miss']) {
+                    images[name] = await load(sources[name + suffix]);
                 }
                 const screen = await load(`data:image/png;base64,${shot}`);
                 const seen = pixels((context) => context.drawImage(screen, 0, 0));
                 const expected = pixels((context) => {
                     context.fillStyle = background;
-                    context.fillRect(0, 0, box.width, box.height);
+                    context.fillRect(0, 0, width, height);
                     context.drawImage(images.board, 0, 0);
-                    drawn.forEach((picture, index) => {
+                    // Row by row, as the page stacks them: neighbours share edge pixels.
+                    const rowByRow = Array.from({length: 36}, (_, cell) => (cell % 6) * 6 + Math.floor(cell / 6));
+                    rowByRow.map((index) => [drawn[index], index]).forEach(([picture, index]) => {
                         if (picture !== 'none') {
-                            context.drawImage(images[picture], 24 + 40 * Math.floor(index / 6),
-                                              24 + 40 * (index % 6));
+                            context.drawImage(images[picture], scale * (24 + 40 * Math.floor(index / 6)),
+                                              scale * (24 + 40 * (index % 6)));
                         }
                     });
                 });
@@ -281,8 +289,8 @@ export class GamePage {
                 for (let i = 0; i < seen.length; i += 4) {
                     if (seen[i] !== expected[i] || seen[i + 1] !== expected[i + 1] ||
                         seen[i + 2] !== expected[i + 2]) {
-                        const x = (i / 4) % box.width;
-                        const y = Math.floor(i / 4 / box.width);
+                        const x = ((i / 4) % width) / scale;
+                        const y = Math.floor(i / 4 / width) / scale;
                         const column = Math.floor((x - 24) / 40);
                         const row = Math.floor((y - 24) / 40);
                         const inGrid = x >= 24 && y >= 24 && column < 6 && row < 6;
@@ -290,7 +298,7 @@ export class GamePage {
                     }
                 }
                 return [...wrong];
-            }, shot, state[board].picture, this.site.pictures, box, background);
+            }, shot, state[board].picture, this.site.pictures, box, background, scale);
             assert.deepEqual(wrong, [], `${board} board pixels after ${step}`);
         }
     }
