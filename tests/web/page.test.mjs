@@ -119,6 +119,9 @@ test('cells, labels and buttons carry the window\'s accessible names', async () 
     }
     assert.deepEqual(await cellNode(game, 'img_b2_0'), {role: 'button', name: '右 A1', description: '戦艦', disabled: true});
     assert.deepEqual(await cellNode(game, 'img_b2_3'), {role: 'button', name: '右 A4', description: 'なし', disabled: true});
+    const flat = (node) => [node, ...(node.children ?? []).flatMap(flat)];
+    const before = flat(await game.page.accessibility.snapshot());
+    assert.ok(before.some((node) => node.name === Expected.ChooseTarget), 'Label_L is read');
     await game.fireToTheEnd(referee, [10], {toTheEnd: false});
     const shot = await cellNode(game, 'img_b1_10');
     assert.equal(shot.description, referee.picture.left[10] === 'hit' ? '撃沈' : '外れ');
@@ -128,14 +131,12 @@ test('cells, labels and buttons carry the window\'s accessible names', async () 
         document.getElementById(id).getAttribute('aria-live')));
     assert.deepEqual(live, ['polite', 'polite']);
     const tree = await game.page.accessibility.snapshot();
-    const flat = (node) => [node, ...(node.children ?? []).flatMap(flat)];
     const buttons = flat(tree).filter((node) => node.role === 'button' && !/^[左右] /.test(node.name));
     assert.deepEqual(buttons.map((node) => node.name), [Captions.Restart, Captions.Settings]);
     // A screen reader walks a board row by row, as it is read.
     const walk = flat(tree).filter((node) => node.name?.startsWith('左 ')).map((node) => node.name);
     assert.deepEqual(walk.slice(0, 8), ['左 A1', '左 B1', '左 C1', '左 D1', '左 E1', '左 F1', '左 A2', '左 B2']);
     assert.equal(walk.length, 36);
-    assert.ok(flat(tree).some((node) => node.name === Expected.ChooseTarget), 'Label_L is read');
     await game.close();
 });
 

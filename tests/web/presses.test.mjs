@@ -26,19 +26,10 @@ test('right, middle and left buttons and a touch place and fire alike', async ()
     await game.play(referee, 'right', 17, 'middle');
     await game.play(referee, 'right', 30, 'touch');
     assert.equal(referee.inBattle, true);
-    // Each of the four fires one shot, answered by the computer.
-    const story = await game.fireToTheEnd(referee, [0], {toTheEnd: false});
-    assert.equal(story.length, 1);
-    for (const [index, how] of [[1, 'right'], [2, 'middle'], [3, 'touch']]) {
-        if (!referee.over) {
-            const before = await game.state();
-            await game.pressAt('left', 44, 44 + 40 * index, how);
-            const after = await game.state();
-            assert.notEqual(after.left.picture[index], 'none', `${how} press fired at ${index}`);
-            assert.equal(after.right.picture.filter((p, cell) => p !== before.right.picture[cell]).length, 1,
-                         `the computer answered the ${how} press`);
-        }
-    }
+    // Each of the four must fire one shot, answered by the computer (unless
+    // the game is over first).
+    const hows = ['left', 'right', 'middle', 'touch'];
+    await game.fireToTheEnd(referee, [0, 1, 2, 3], {toTheEnd: false, hows});
     // The right button brings up no menu on a board.
     assert.ok((await game.page.evaluate(() => window.__menus)).every((prevented) => prevented));
     assert.ok((await game.page.evaluate(() => window.__menus)).length >= 1);

@@ -184,14 +184,15 @@ export class GamePage {
     // right board and hit exactly where the player's ships are. Returns what
     // happened: each shot's outcome and the cell of each reply. With
     // toTheEnd false it may stop after the given shots, the game still on.
-    async fireToTheEnd(referee, order, {pixels = false, toTheEnd = true} = {}) {
+    // `hows` gives the button (or touch) of each shot; the left button else.
+    async fireToTheEnd(referee, order, {pixels = false, toTheEnd = true, hows = []} = {}) {
         const story = [];
         let before = await this.state();
-        for (const index of order) {
+        for (const [shot, index] of order.entries()) {
             if (referee.over) {
                 break;
             }
-            await this.press('left', index);
+            await this.press('left', index, hows[shot] ?? 'left');
             const after = await this.state();
             const outcome = after.left.picture[index];
             assert.ok(outcome === 'hit' || outcome === 'miss', `shot at ${index} shows ${outcome}`);
