@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPoint>
 
@@ -9,10 +10,20 @@
 
 namespace {
 
+// Each file is decoded once in a run: a window made afresh shares the pixels
+// of the one before.
 QImage Decode(const QString& path)
 {
+    static QHash<QString, QImage> decoded;
+    if (const auto found = decoded.constFind(path); found != decoded.constEnd()) {
+        return *found;
+    }
     QImage image(path);
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull()) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    decoded.insert(path, image);
+    return image;
 }
 
 // The ratio as p / q with q at most 64: the usual screen ratios (1.25, 1.5,
