@@ -46,7 +46,7 @@ QStyleOptionButton ButtonOption(const QAbstractButton* button)
     return option;
 }
 
-// The siblings stacked above a control that cover part of it.
+// The room less what siblings stacked above the control cover of it.
 QRectF LessCovered(const QWidget* control, QRectF room)
 {
     const QWidget* parent = control->parentWidget();

@@ -31,14 +31,13 @@ public:
     // handed over is handed over.
     static void Refit(QWidget* control);
 
-    // Where the control can show its text, in its own coordinates.
-    static QRectF Room(const QWidget* control);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit FittedText(QWidget* control);
+    // Where the control can show its text, in its own coordinates.
+    static QRectF Room(const QWidget* control);
     static bool Fits(const QWidget* control, const QFont& font);
     // The font for the control's text, or none where the desktop's fits.
     std::optional<QFont> Choose() const;
