@@ -3,12 +3,18 @@
 #include "Dialog.h"
 #include "Form1.h"
 #include "GlobalVariables.h"
+#include "PictureLabel.h"
+#include "Pictures.h"
 #include "ScriptedRandom.h"
 #include "WindowDriver.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -34,6 +40,35 @@ class TstForm1 : public QObject
     Q_OBJECT
 
 private:
+    // A picture file as built into the program, decoded afresh.
+    static QImage Asset(const QString& file)
+    {
+        return QImage(u":/assets/"_s + file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
+    static QString FirstDifference(const QImage& actual, const QImage& expected)
+    {
+        if (actual.size() != expected.size()) {
+            return QStringLiteral("%1 x %2 pixels, not %3 x %4")
+                .arg(actual.width())
+                .arg(actual.height())
+                .arg(expected.width())
+                .arg(expected.height());
+        }
+        for (int y = 0; y < actual.height(); ++y) {
+            for (int x = 0; x < actual.width(); ++x) {
+                if (actual.pixel(x, y) != expected.pixel(x, y)) {
+                    return QStringLiteral("pixel (%1, %2) is %3, not %4")
+                        .arg(x)
+                        .arg(y)
+                        .arg(QColor(actual.pixel(x, y)).name(),
+                             QColor(expected.pixel(x, y)).name());
+                }
+            }
+        }
+        return {};
+    }
+
     std::unique_ptr<ScriptedRandom> random_;
     std::unique_ptr<Form1> form_;
     std::unique_ptr<WindowDriver> driver_;
@@ -427,9 +462,18 @@ private slots:
             QCOMPARE(dialog.windowTitle(), u"設定"_s);
             QCOMPARE(dialog.geometry(), QRect(184, 250, 295, 110));
             QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-            QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-            QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+            const Qt::WindowFlags flags = dialog.windowFlags();
+            QCOMPARE(dialog.windowType(), Qt::Dialog);
+            QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+            QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+            QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+            QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+            QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
             QCOMPARE(dialog.findChild<QWidget*>(u"Frame2"_s)->geometry(), QRect(8, 8, 193, 97));
+            QCOMPARE(dialog.findChild<QWidget*>(u"TwoPlayerOpt_0"_s)->geometry(),
+                     QRect(8, 24, 161, 33));
+            QCOMPARE(dialog.findChild<QWidget*>(u"TwoPlayerOpt_1"_s)->geometry(),
+                     QRect(8, 56, 161, 33));
             auto* close = dialog.findChild<QPushButton*>(u"OKBtn"_s);
             QCOMPARE(close->geometry(), QRect(208, 16, 81, 25));
             QCOMPARE(close->text(), u"閉じる"_s);
@@ -443,6 +487,120 @@ private slots:
             dialog.close();
         }));
         QVERIFY(checked);
+    }
+
+    // Every caption of the main window and of the dialog, read back from the
+    // widgets that show it.
+    void captionsOfBothWindows_data()
+    {
+        QTest::addColumn<bool>("inDialog");
+        QTest::addColumn<QString>("name"); // empty: the window's own caption
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("main window") << false << QString() << u"ザンポル"_s;
+        QTest::newRow("StartBtn") << false << u"StartBtn"_s << u"リスタート"_s;
+        QTest::newRow("SetBtn") << false << u"SetBtn"_s << u"設定"_s;
+        QTest::newRow("dialog") << true << QString() << u"設定"_s;
+        QTest::newRow("Frame2") << true << u"Frame2"_s << u"相手"_s;
+        QTest::newRow("TwoPlayerOpt_0") << true << u"TwoPlayerOpt_0"_s << u"コンピュータ"_s;
+        QTest::newRow("TwoPlayerOpt_1") << true << u"TwoPlayerOpt_1"_s << u"プレイヤー"_s;
+        QTest::newRow("OKBtn") << true << u"OKBtn"_s << u"閉じる"_s;
+    }
+
+    void captionsOfBothWindows()
+    {
+        QFETCH(bool, inDialog);
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        Open();
+        Dialog dialog(form_.get());
+        QWidget* window = inDialog ? static_cast<QWidget*>(&dialog) : form_.get();
+        QWidget* widget = name.isEmpty() ? window : window->findChild<QWidget*>(name);
+        QVERIFY2(widget != nullptr, qPrintable(name));
+        QString shown = widget->windowTitle();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            shown = button->text();
+        } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+            shown = frame->title();
+        }
+        QCOMPARE(shown, caption);
+    }
+
+    // The figures and the banner show their picture files; the figures stand
+    // in a sunken panel two pixels wide.
+    void decorationsShowTheirPictures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("Picture3") << u"Picture3"_s << u"figure.gif"_s << true;
+        QTest::newRow("Picture4") << u"Picture4"_s << u"figure.gif"_s << true;
+        QTest::newRow("Image1") << u"Image1"_s << u"banner.gif"_s << false;
+    }
+
+    void decorationsShowTheirPictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(bool, framed);
+        Open();
+        auto* label = form_->findChild<PictureLabel*>(name);
+        QVERIFY2(label != nullptr, qPrintable(name));
+        const QString difference = FirstDifference(
+            label->picture().plain().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            Asset(file));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(label->frameShape(), framed ? QFrame::Panel : QFrame::NoFrame);
+        if (framed) {
+            QCOMPARE(label->frameShadow(), QFrame::Sunken);
+            QCOMPARE(label->lineWidth(), 2);
+        }
+    }
+
+    // What each board shows, pixel for pixel: the grid picture at its natural
+    // size in the top-left corner over the window colour, and on each cell
+    // square the picture file of what the cell holds.
+    void boardsShowTheirPictures()
+    {
+        Open();
+        struct Shown
+        {
+            BoardId board;
+            int col;
+            int row;
+            CellPicture picture;
+            const char* file;
+        };
+        const Shown shown[] = {
+            {BoardId::Board1, 1, 2, CellPicture::Ship, "ship.gif"},
+            {BoardId::Board1, 5, 5, CellPicture::Hit, "hit.gif"},
+            {BoardId::Board2, 0, 0, CellPicture::Miss, "miss.gif"},
+            {BoardId::Board2, 4, 1, CellPicture::Hit, "hit.gif"},
+            {BoardId::Board2, 2, 3, CellPicture::Ship, "ship.gif"},
+        };
+        for (const Shown& cell : shown) {
+            form_->SetCellPicture(cell.board, CellIndex(cell.col, cell.row), cell.picture);
+        }
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus(); // no focus mark over the pictures
+        }
+        for (const BoardId id : {BoardId::Board1, BoardId::Board2}) {
+            BoardPicture* board = form_->board(id);
+            QImage expected(board->size(), QImage::Format_RGB32);
+            expected.fill(board->palette().color(board->backgroundRole()));
+            QPainter painter(&expected);
+            painter.drawImage(0, 0, Asset(u"board.gif"_s));
+            for (const Shown& cell : shown) {
+                if (cell.board == id) {
+                    painter.drawImage(24 + 40 * cell.col, 24 + 40 * cell.row,
+                                      Asset(QString::fromLatin1(cell.file)));
+                }
+            }
+            painter.end();
+            const QImage actual = board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QString difference = FirstDifference(actual, expected);
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2").arg(board->objectName(), difference)));
+        }
     }
 };
 
