@@ -1,0 +1,131 @@
+"""What an installation of the game must hold, checked on its folder tree.
+
+Shared by test_install.py (cmake --install) and test_deb.py (the unpacked
+Debian package). check() looks at an installation prefix (the folder that
+holds bin/ or games/, and share/) and returns what it found; every fault
+raises Failure with a sentence that says what is wrong.
+"""
+
+import configparser
+import gzip
+import os
+import re
+import subprocess
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+APP_ID = "org.zanporu.Zanporu"
+PROGRAM = "zanporu"
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check_that(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def validate(tool, path):
+    """Runs a validator; its warnings count as failures, its hints do not."""
+    done = subprocess.run([*tool, str(path)], capture_output=True, text=True, timeout=60)
+    output = (done.stdout + done.stderr).strip()
+    complaints = [line for line in output.splitlines()
+                  if re.match(r"^(E|W):|error|warning", line, re.IGNORECASE)]
+    check_that(done.returncode == 0 and not complaints,
+               f"{' '.join(tool)} {path.name} says:\n{output}")
+
+
+def desktop_entry(path):
+    parser = configparser.ConfigParser(interpolation=None, strict=True)
+    parser.optionxform = str  # keys are case-sensitive
+    parser.read(path, encoding="utf-8")
+    check_that(parser.has_section("Desktop Entry"), f"{path.name} has no [Desktop Entry]")
+    return parser["Desktop Entry"]
+
+
+def check(prefix, bindirs, version):
+    """Checks the installation under prefix; bindirs are where the program may
+    be (relative to prefix), version the game's version ("0.1.0").
+
+    Returns the path of the program.
+    """
+    prefix = Path(prefix)
+    share = prefix / "share"
+
+    # The menu entry: valid, and saying what the game is.
+    desktop = share / "applications" / f"{APP_ID}.desktop"
+    check_that(desktop.is_file(), f"no menu entry at {desktop.relative_to(prefix)}")
+    validate(["desktop-file-validate"], desktop)
+    entry = desktop_entry(desktop)
+    check_that(entry.get("Type") == "Application", f"Type={entry.get('Type')}")
+    check_that(entry.get("Name") == "ザンポル", f"Name={entry.get('Name')}")
+    check_that(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", entry.get("Comment", "")),
+               f"Comment={entry.get('Comment')!r} is not Japanese")
+    categories = entry.get("Categories", "").split(";")
+    check_that({"Game", "BoardGame"} <= set(categories), f"Categories={entry.get('Categories')}")
+    check_that(entry.get("Keywords", "").strip(";"), "the menu entry has no Keywords")
+    check_that(entry.get("Icon") == APP_ID, f"Icon={entry.get('Icon')}, expected {APP_ID}")
+
+    # The program the entry starts: found on the path, as the desktop does.
+    command = entry.get("Exec", "").split()[0]
+    check_that("/" not in command, f"Exec={entry.get('Exec')}: the program is found on the path")
+    found = [prefix / d / command for d in bindirs if (prefix / d / command).is_file()]
+    check_that(len(found) == 1, f"Exec={command}: found {found} in {bindirs}")
+    program = found[0]
+    check_that(os.access(program, os.X_OK), f"{program.relative_to(prefix)} is not executable")
+
+    # The icon the entry names, at every size of the theme, each as large as
+    # its folder says.
+    from PIL import Image
+
+    for size in ICON_SIZES:
+        icon = share / "icons" / "hicolor" / f"{size}x{size}" / "apps" / f"{APP_ID}.png"
+        check_that(icon.is_file(), f"no icon at {icon.relative_to(prefix)}")
+        with Image.open(icon) as image:
+            check_that(image.format == "PNG" and image.size == (size, size),
+                       f"{icon.relative_to(prefix)} is a {image.format} of {image.size}")
+            check_that(image.mode == "RGBA", f"{icon.relative_to(prefix)} has no alpha channel")
+
+    # The software-centre description: valid, naming the same entry, program
+    # and release.
+    metainfo = share / "metainfo" / f"{APP_ID}.metainfo.xml"
+    check_that(metainfo.is_file(), f"no description at {metainfo.relative_to(prefix)}")
+    validate(["appstreamcli", "validate", "--no-net"], metainfo)
+    component = ET.parse(metainfo).getroot()
+    check_that(component.findtext("id") == APP_ID, f"metainfo id {component.findtext('id')}")
+    launchable = component.find("launchable[@type='desktop-id']")
+    check_that(launchable is not None and (share / "applications" / launchable.text).is_file(),
+               "the metainfo's launchable is not the installed menu entry")
+    binaries = [b.text for b in component.findall("provides/binary")]
+    check_that(binaries == [command], f"the metainfo provides {binaries}, the entry runs {command}")
+    check_that(component.find("content_rating[@type='oars-1.1']") is not None,
+               "the metainfo has no content rating")
+    check_that(component.findtext("project_license"), "the metainfo has no licence")
+    releases = component.findall("releases/release")
+    check_that([r.get("version") for r in releases] == [version] and releases[0].get("date"),
+               f"the metainfo's releases are {[(r.get('version'), r.get('date')) for r in releases]}")
+
+    # Copyright, the licence of the built-in glyphs, and the changelog.
+    doc = share / "doc" / PROGRAM
+    check_that((doc / "copyright").is_file(), "no copyright file")
+    check_that("SIL OPEN FONT LICENSE Version 1.1" in (doc / "OFL.txt").read_text("utf-8"),
+               "OFL.txt is not the font's licence")
+    check_that("OFL-1.1" in (doc / "copyright").read_text("utf-8"),
+               "the copyright file does not cover the font")
+    with gzip.open(doc / "changelog.Debian.gz", "rt", encoding="utf-8") as f:
+        first = f.readline()
+    check_that(re.match(rf"^{PROGRAM} \({re.escape(version)}-\d+\) ", first),
+               f"the changelog starts with {first!r}")
+
+    # And nothing else.
+    expected = {desktop, metainfo, program, doc / "copyright", doc / "OFL.txt",
+                doc / "changelog.Debian.gz"}
+    expected |= {share / "icons" / "hicolor" / f"{s}x{s}" / "apps" / f"{APP_ID}.png"
+                 for s in ICON_SIZES}
+    installed = {p for p in prefix.rglob("*") if not p.is_dir()}
+    extra = sorted(str(p.relative_to(prefix)) for p in installed - expected)
+    check_that(not extra, f"installed besides the game: {extra}")
+    return program

@@ -1,0 +1,43 @@
+#!/usr/bin/python3
+"""Installs the built game into a scratch folder and checks what lands where.
+
+    test_install.py BUILD_DIR VERSION
+
+cmake --install puts the program in bin/ and the menu entry, the icons, the
+software-centre description and the licences under share/; see
+installed_tree.py for what each must be.
+"""
+
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import installed_tree  # noqa: E402
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    build_dir, version = sys.argv[1:]
+    with tempfile.TemporaryDirectory(prefix="zanporu-install-") as prefix:
+        done = subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix],
+                              capture_output=True, text=True, timeout=120)
+        if done.returncode != 0:
+            print(done.stdout + done.stderr)
+            print("FAIL: cmake --install did not finish")
+            return 1
+        try:
+            program = installed_tree.check(prefix, ["bin"], version)
+        except installed_tree.Failure as failure:
+            print(f"FAIL: {failure}")
+            return 1
+        print(f"PASS: installed as {Path(program).relative_to(prefix)} and its files")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
