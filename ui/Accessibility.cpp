@@ -1,9 +1,7 @@
 #include "Accessibility.h"
 
-#include "BoardKeyboard.h"
 #include "BoardPicture.h"
 #include "CellImage.h"
-#include "Dialog.h"
 #include "Form1.h"
 
 #include <QAccessible>
@@ -13,8 +11,8 @@
 
 namespace {
 
-// What a cell is called on the bus: its board, then the column letter and the
-// row digit, as the board's margins label them.
+// A cell is called by its board, then the column letter and the row digit, as
+// the board's margins label them: "左 A1" .. "右 F6".
 QString BoardName(const BoardPicture& board)
 {
     const auto* form = qobject_cast<const Form1*>(board.window());
