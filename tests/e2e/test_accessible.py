@@ -381,6 +381,11 @@ class Keyboard:
         reported = self.bus.take("focused")
         check(reported and reported[-1][0] == focus,
               f"after the key {name} the bus reported the focus on {reported}, expected {focus}")
+        # What a screen reader says as the focus arrives: the cell and what it shows.
+        side = next(s for s, board_name in BOARD_NAMES.items() if focus.startswith(board_name))
+        shows = WORDS[self.bus.board(side)[focus.split(" ")[1]]]
+        check(reported[-1][1] == shows,
+              f"{focus} arrived with the description {reported[-1][1]!r}, but shows {shows!r}")
 
     def focus_cell(self, side, cell):
         if side != self.side:
@@ -475,6 +480,9 @@ def scenario_keyboard_two_players(program):
             keys.press(side, cell, "Return" if number in enter else "space")
 
         play_steps(bus, steps, press, keys.frame_at)
+        # Off the last hit and back: it arrives as 撃沈 (checked in key()).
+        keys.focus_cell(RIGHT, "C1")
+        keys.focus_cell(RIGHT, "C2")
 
         # A mouse press on the other board moves neither the focus nor the frame.
         framed = keys.frame_at()
