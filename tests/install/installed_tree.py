@@ -120,9 +120,16 @@ def check(prefix, bindirs, version):
     check_that(re.match(rf"^{PROGRAM} \({re.escape(version)}-\d+\) ", first),
                f"the changelog starts with {first!r}")
 
+    # The manual page of the program the menu entry starts.
+    manual = share / "man" / "man6" / f"{command}.6.gz"
+    check_that(manual.is_file(), f"no manual page at {manual.relative_to(prefix)}")
+    with gzip.open(manual, "rt", encoding="utf-8") as f:
+        title = f.readline()
+    check_that(title.startswith(f".TH {command.upper()} 6 "), f"the manual starts with {title!r}")
+
     # And nothing else.
     expected = {desktop, metainfo, program, doc / "copyright", doc / "OFL.txt",
-                doc / "changelog.Debian.gz"}
+                doc / "changelog.Debian.gz", manual}
     expected |= {share / "icons" / "hicolor" / f"{s}x{s}" / "apps" / f"{APP_ID}.png"
                  for s in ICON_SIZES}
     installed = {p for p in prefix.rglob("*") if not p.is_dir()}
