@@ -5,10 +5,10 @@
 # needs no Japanese font.
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev)
 
-# To drive the real window in the end-to-end tests (strace watches what it
-# starts), and to redraw the pictures. The second line: to cut the game's font
+# To drive the real window in the end-to-end tests (strace and valgrind watch it
+# run), and to redraw the pictures. The second line: to cut the game's font
 # from the full one, and to build, check and try the package.
-TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace
+TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace valgrind
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-cjk python3-fonttools fontconfig dpkg-dev lintian desktop-file-utils appstream)
 

@@ -1,0 +1,242 @@
+#!/usr/bin/python3
+"""Plays a whole scripted session of the built program under a tool that
+watches it, on a private X display (see scripted_game.py for the session).
+
+    test_instrumented.py memcheck PATH/TO/zanporu SUPPRESSIONS
+    test_instrumented.py strace PATH/TO/zanporu
+
+memcheck: valgrind's memcheck with a full leak check. Fails on any definite or
+indirect leak and any invalid access or use of undefined memory whose stack
+holds a frame of the game's own sources. SUPPRESSIONS names faults of Qt and
+the system libraries, each with its reason.
+
+strace: every process and thread of the program traced, with a session bus
+running. Fails if the program creates, renames, removes or writes any file, or
+opens any socket but the unix sockets of the X server and of the session bus.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+SOURCE_ROOT = HERE.parent.parent
+sys.path.insert(0, str(HERE))
+from scripted_game import ScriptError, play  # noqa: E402
+from test_window import start_xvfb, stop_group  # noqa: E402
+
+
+class Failure(Exception):
+    pass
+
+
+def private_env(display, root):
+    home, runtime = Path(root, "home"), Path(root, "runtime")
+    home.mkdir()
+    runtime.mkdir(mode=0o700)
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                        "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON")}
+    env.update(DISPLAY=display, HOME=str(home), XDG_RUNTIME_DIR=str(runtime), LANG="C.UTF-8")
+    return env
+
+
+def run_session(command, env, cwd, pause, start_limit, close_limit):
+    proc = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            start_new_session=True)
+    output = b""
+    try:
+        try:
+            play(env["DISPLAY"], proc, pause=pause, start_limit=start_limit,
+                 close_limit=close_limit)
+        except ScriptError as error:
+            raise Failure(f"the scripted session broke off: {error}")
+        output = proc.stdout.read()
+    finally:
+        stop_group(proc)
+        proc.stdout.close()
+    if proc.returncode != 0:
+        raise Failure(f"the program ended with {proc.returncode}:\n"
+                      + output.decode(errors="replace"))
+    return output.decode(errors="replace")
+
+
+# ---------------------------------------------------------------------------
+# memcheck
+
+
+def own_frame(frame):
+    directory = frame.findtext("dir") or ""
+    return directory == str(SOURCE_ROOT) or directory.startswith(str(SOURCE_ROOT) + os.sep)
+
+
+def describe_frame(frame):
+    where = frame.findtext("file")
+    where = f"{where}:{frame.findtext('line')}" if where else frame.findtext("obj") or "?"
+    return f"{frame.findtext('fn') or '?'} ({where})"
+
+
+def memcheck(binary, display, suppressions):
+    with tempfile.TemporaryDirectory() as root:
+        report = Path(root, "memcheck.xml")
+        command = ["valgrind", "--tool=memcheck", "--leak-check=full",
+                   "--show-leak-kinds=definite,indirect", "--num-callers=40",
+                   f"--suppressions={suppressions}", "--xml=yes", f"--xml-file={report}",
+                   binary]
+        started = time.monotonic()
+        run_session(command, private_env(display, root), root, pause=0.5, start_limit=120,
+                    close_limit=120)
+        errors = ElementTree.parse(report).getroot().findall("error")
+    own, others = [], 0
+    for error in errors:
+        frames = error.findall("stack/frame")
+        if not any(own_frame(f) for f in frames):
+            others += 1
+            continue
+        what = error.findtext("what") or error.findtext("xwhat/text") or error.findtext("kind")
+        stack = "\n      ".join(describe_frame(f) for f in frames[:12])
+        own.append(f"{error.findtext('kind')}: {what}\n      {stack}")
+    print(f"memcheck: {len(errors)} reports after suppressions, {others} without a frame of "
+          f"the game's own, in {time.monotonic() - started:.0f} s", flush=True)
+    if own:
+        raise Failure(f"{len(own)} faults in the game's own code:\n  " + "\n  ".join(own))
+
+
+# ---------------------------------------------------------------------------
+# strace
+
+TRACED = ("open,openat,openat2,creat,mkdir,mkdirat,mknod,mknodat,rename,renameat,renameat2,"
+          "link,linkat,symlink,symlinkat,unlink,unlinkat,rmdir,truncate,ftruncate,"
+          "write,writev,pwrite64,pwritev,pwritev2,socket,connect,bind,sendto,sendmsg")
+CALL = re.compile(r"^(?P<pid>\d+) +(?P<name>\w+)\((?P<args>.*)\) += (?P<result>-?\d+)")
+WRITE_FLAGS = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND")
+# What a write may go to besides files: the X connection and the bus (sockets),
+# the event loop's wake-ups (eventfd), pipes, and the terminal or /dev/null.
+NOT_FILES = re.compile(r"^(socket|pipe|anon_inode):|^/dev/(null|pts/\d+|tty)$")
+
+
+def session_bus():
+    proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    address = proc.stdout.readline().decode().strip()
+    if not address:
+        stop_group(proc)
+        raise Failure("the session bus did not start")
+    return proc, address
+
+
+def bus_sockets(address):
+    """The unix socket paths of a bus address, as strace prints them."""
+    paths = set()
+    for transport in address.split(";"):
+        fields = dict(f.split("=", 1) for f in transport.partition(":")[2].split(",") if "=" in f)
+        if "path" in fields:
+            paths.add(fields["path"])
+        if "abstract" in fields:
+            paths.add("@" + fields["abstract"])
+    return paths
+
+
+def whole_calls(lines):
+    """Joins the halves strace prints when another thread interrupts a call."""
+    pending = {}
+    for line in lines:
+        pid, _, rest = line.partition(" ")
+        if rest.endswith("<unfinished ...>"):
+            pending[pid] = line[:-len("<unfinished ...>")].rstrip()
+            continue
+        resumed = re.match(r" *<\.\.\. \w+ resumed>(.*)", rest)
+        if resumed and pid in pending:
+            yield pending.pop(pid) + resumed[1]
+            continue
+        yield line
+
+
+def judge_trace(lines, allowed_sockets):
+    faults = []
+    for line in whole_calls(lines):
+        call = CALL.match(line)
+        if not call:
+            continue
+        name, args, ok = call["name"], call["args"], int(call["result"]) >= 0
+        if name == "socket":
+            if not args.startswith("AF_UNIX"):
+                faults.append(line)
+        elif name in ("connect", "bind", "sendto", "sendmsg"):
+            if "sa_family=" in args:
+                path = re.search(r'sun_path=(@?"[^"]*")', args)
+                where = path[1].replace('"', "") if path else None
+                if name != "connect" or where not in allowed_sockets:
+                    faults.append(line)
+        elif name in ("open", "openat", "openat2", "creat"):
+            if ok and (name == "creat" or any(flag in args for flag in WRITE_FLAGS)):
+                target = re.search(r'"([^"]*)"', args)
+                if not (target and NOT_FILES.match(target[1])):
+                    faults.append(line)
+        elif name in ("write", "writev", "pwrite64", "pwritev", "pwritev2", "ftruncate"):
+            target = re.match(r"\d+<([^>]*)>", args)
+            if ok and not (target and NOT_FILES.match(target[1])):
+                faults.append(line)
+        elif ok:  # a file or folder made, renamed, linked, removed or cut short
+            faults.append(line)
+    return faults
+
+
+def strace(binary, display):
+    number = display.lstrip(":")
+    bus, address = session_bus()
+    try:
+        allowed = {f"@/tmp/.X11-unix/X{number}", f"/tmp/.X11-unix/X{number}", *bus_sockets(address)}
+        with tempfile.TemporaryDirectory() as root:
+            trace = Path(root, "trace")
+            env = private_env(display, root)
+            env["DBUS_SESSION_BUS_ADDRESS"] = address
+            command = ["strace", "-f", "-qq", "-y", "-s", "200", "-e", "signal=none",
+                       "-e", f"trace={TRACED}", "-o", str(trace), binary]
+            run_session(command, env, root, pause=0.2, start_limit=30, close_limit=30)
+            lines = trace.read_text(errors="replace").splitlines()
+    finally:
+        stop_group(bus)
+    connects = sum(1 for line in lines if " connect(" in line)
+    print(f"strace: {len(lines)} calls traced, {connects} connections", flush=True)
+    faults = judge_trace(lines, allowed)
+    if faults:
+        raise Failure(f"{len(faults)} calls write files or reach beyond the display and the "
+                      "bus:\n  " + "\n  ".join(faults[:20]))
+
+
+# ---------------------------------------------------------------------------
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) < 2 or args[0] not in ("memcheck", "strace") or \
+            len(args) != (3 if args[0] == "memcheck" else 2):
+        print(__doc__)
+        return 2
+    binary = os.path.abspath(args[1])
+    with tempfile.TemporaryFile() as log:
+        xvfb, display = start_xvfb(log)
+        try:
+            if args[0] == "memcheck":
+                memcheck(binary, display, os.path.abspath(args[2]))
+            else:
+                strace(binary, display)
+        except (Failure, subprocess.TimeoutExpired) as error:
+            print(f"FAIL {args[0]}: {error}", flush=True)
+            return 1
+        finally:
+            stop_group(xvfb)
+    print(f"PASS {args[0]}", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
