@@ -2,9 +2,38 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QStringList>
+
+namespace {
+
+QHash<QString, QImage>& Kept()
+{
+    static QHash<QString, QImage> kept;
+    return kept;
+}
+
+} // namespace
+
+QImage PictureCheck::Decode(const QString& path, QString* error)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    // Otherwise a format without a plugin of its own (PNG is built in) has
+    // every plugin loaded to be asked first.
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (image.isNull() && error != nullptr) {
+        *error = reader.errorString();
+    }
+    return image;
+}
+
+QImage PictureCheck::Take(const QString& path)
+{
+    return Kept().take(path);
+}
 
 QString PictureCheck::FirstFailure(const QString& root)
 {
@@ -24,10 +53,16 @@ QString PictureCheck::FirstFailure(const QString& root)
     }
     paths.sort();
     for (const QString& path : paths) {
-        QImageReader reader(path);
-        if (reader.read().isNull()) {
+        QString error;
+        const QImage image = Decode(path, &error);
+        if (image.isNull()) {
             return QStringLiteral("the built-in picture %1 cannot be decoded (%2)")
-                .arg(QFileInfo(path).fileName(), reader.errorString());
+                .arg(QFileInfo(path).fileName(), error);
+        }
+        // The dense drawings are needed on dense screens only; there they
+        // are decoded again when first painted.
+        if (!path.contains(QLatin1String("@2x"))) {
+            Kept().insert(path, image);
         }
     }
     return {};

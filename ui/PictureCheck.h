@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 // Every picture built into the program is decoded once before the window
@@ -10,5 +11,13 @@ namespace PictureCheck {
 // What is wrong with the first picture under `root` (a resource folder) that
 // does not decode, or an empty string when every one of them does.
 QString FirstFailure(const QString& root = QStringLiteral(":/assets"));
+
+// A picture the check decoded, handed over once so that the window does not
+// decode it again; a null image when the check did not keep it.
+QImage Take(const QString& path);
+
+// Decodes a picture by the format its suffix names, so that Qt loads that one
+// image plugin instead of asking every plugin whether it can read the file.
+QImage Decode(const QString& path, QString* error = nullptr);
 
 } // namespace PictureCheck

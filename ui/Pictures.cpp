@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include "PictureCheck.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPoint>
@@ -18,7 +20,10 @@ QImage Decode(const QString& path)
     if (const auto found = decoded.constFind(path); found != decoded.constEnd()) {
         return *found;
     }
-    QImage image(path);
+    QImage image = PictureCheck::Take(path);
+    if (image.isNull()) {
+        image = PictureCheck::Decode(path);
+    }
     if (!image.isNull()) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
@@ -67,8 +72,7 @@ Spans Cover(int inCount, int outCount, qint64 in, qint64 out)
 } // namespace
 
 ScaledPicture::ScaledPicture(const QString& name)
-    : name_(name), plain_(Decode(QStringLiteral(":/assets/%1.gif").arg(name))),
-      dense_(Decode(QStringLiteral(":/assets/%1@2x.gif").arg(name)))
+    : name_(name), plain_(Decode(QStringLiteral(":/assets/%1.gif").arg(name)))
 {
 }
 
@@ -124,6 +128,15 @@ QImage ScaledPicture::Resample(const QImage& dense, qreal ratio)
     return result;
 }
 
+const QImage& ScaledPicture::dense() const
+{
+    if (!denseDecoded_) {
+        dense_ = Decode(QStringLiteral(":/assets/%1@2x.gif").arg(name_));
+        denseDecoded_ = true;
+    }
+    return dense_;
+}
+
 const QPixmap& ScaledPicture::forRatio(qreal ratio) const
 {
     if (const auto found = byRatio_.find(ratio); found != byRatio_.end()) {
@@ -133,7 +146,7 @@ const QPixmap& ScaledPicture::forRatio(qreal ratio) const
     if (ratio <= 1.0) {
         pixmap = QPixmap::fromImage(plain_);
     } else {
-        pixmap = QPixmap::fromImage(ratio == 2.0 ? dense_ : Resample(dense_, ratio));
+        pixmap = QPixmap::fromImage(ratio == 2.0 ? dense() : Resample(dense(), ratio));
         pixmap.setDevicePixelRatio(ratio);
     }
     return byRatio_.emplace(ratio, std::move(pixmap)).first->second;

@@ -25,11 +25,12 @@ public:
 
     const QString& name() const { return name_; }
     // True when either drawing could not be decoded.
-    bool isNull() const { return plain_.isNull() || dense_.isNull(); }
+    bool isNull() const { return plain_.isNull() || dense().isNull(); }
     // The size in the window's own (device independent) pixels.
     QSize size() const { return plain_.size(); }
     const QImage& plain() const { return plain_; }
-    const QImage& dense() const { return dense_; }
+    // Decoded when first asked for: a screen of plain density never needs it.
+    const QImage& dense() const;
 
     // The pixmap to paint on a device of that ratio; its own ratio is set so
     // that it covers size() in the window's pixels.
@@ -47,7 +48,8 @@ public:
 private:
     QString name_;
     QImage plain_;
-    QImage dense_;
+    mutable QImage dense_;
+    mutable bool denseDecoded_ = false;
     mutable std::map<qreal, QPixmap> byRatio_;
 };
 

@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""Start-up of the game until its first painted frame, and its peak memory,
+against a bare Qt window of the same size with one Japanese label and two
+buttons, on a private X display.
+
+    bench/startup.py BUILD_DIR [RUNS]
+
+Both programs are launched in turn (interleaved), RUNS times each (20 unless
+given) after two warm-up launches; a probe preloaded into each ends it once
+its first frame is painted. Prints every program's median and fastest times
+and peak memory, and last the ratios of the medians, game over bare.
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+from test_window import start_xvfb, stop_group  # noqa: E402
+
+
+def launch(binary, env):
+    started = time.monotonic_ns()
+    proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    line = proc.stdout.readline()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    proc.stdout.close()
+    if not line.strip().isdigit():
+        raise RuntimeError(f"{binary} painted no frame (exit {proc.returncode})")
+    return (int(line) - started) / 1e6, usage.ru_maxrss / 1024
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__)
+        return 2
+    build = Path(sys.argv[1]).resolve()
+    runs = int(sys.argv[2]) if len(sys.argv) == 3 else 20
+    programs = {"game": build / "ui" / "zanporu", "bare": build / "bench" / "bench_bare_window"}
+    probe = build / "bench" / "libfirst_frame_probe.so"
+    with open(os.devnull, "wb") as log:
+        xvfb, display = start_xvfb(log)
+        try:
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS")}
+            env.update(DISPLAY=display, LD_PRELOAD=str(probe), LANG="C.UTF-8")
+            times = {name: [] for name in programs}
+            memory = {name: [] for name in programs}
+            for run in range(runs + 2):
+                order = list(programs) if run % 2 == 0 else list(reversed(programs))
+                for name in order:
+                    elapsed, peak = launch(str(programs[name]), env)
+                    if run >= 2:
+                        times[name].append(elapsed)
+                        memory[name].append(peak)
+        finally:
+            stop_group(xvfb)
+    print(f"{runs} interleaved launches each after 2 warm-ups, {time.strftime('%Y-%m-%d')}")
+    for name in programs:
+        print(f"{name}: start-up median {statistics.median(times[name]):.1f} ms "
+              f"(fastest {min(times[name]):.1f} ms), peak memory median "
+              f"{statistics.median(memory[name]):.1f} MiB")
+    startup = statistics.median(times["game"]) / statistics.median(times["bare"])
+    peak = statistics.median(memory["game"]) / statistics.median(memory["bare"])
+    print(f"start-up ratio {startup:.2f}")
+    print(f"peak memory ratio {peak:.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
