@@ -5,15 +5,16 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QMutex>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
-QHash<QString, QImage>& Kept()
-{
-    static QHash<QString, QImage> kept;
-    return kept;
-}
+// Filled by the check, perhaps on its own thread, while the window is built.
+QMutex keptLock;
+QHash<QString, QImage> kept;
 
 } // namespace
 
@@ -30,9 +31,15 @@ QImage PictureCheck::Decode(const QString& path, QString* error)
     return image;
 }
 
+std::future<QString> PictureCheck::Start(const QString& root)
+{
+    return std::async(std::launch::async, [root] { return FirstFailure(root); });
+}
+
 QImage PictureCheck::Take(const QString& path)
 {
-    return Kept().take(path);
+    const QMutexLocker locker(&keptLock);
+    return kept.take(path);
 }
 
 QString PictureCheck::FirstFailure(const QString& root)
@@ -51,7 +58,12 @@ QString PictureCheck::FirstFailure(const QString& root)
     if (paths.isEmpty()) {
         return QStringLiteral("no built-in pictures were found in %1").arg(root);
     }
-    paths.sort();
+    // The plain drawings first: the window is built from them meanwhile.
+    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+        const bool aDense = a.contains(QLatin1String("@2x"));
+        const bool bDense = b.contains(QLatin1String("@2x"));
+        return aDense != bDense ? bDense : a < b;
+    });
     for (const QString& path : paths) {
         QString error;
         const QImage image = Decode(path, &error);
@@ -62,7 +74,8 @@ QString PictureCheck::FirstFailure(const QString& root)
         // The dense drawings are needed on dense screens only; there they
         // are decoded again when first painted.
         if (!path.contains(QLatin1String("@2x"))) {
-            Kept().insert(path, image);
+            const QMutexLocker locker(&keptLock);
+            kept.insert(path, image);
         }
     }
     return {};

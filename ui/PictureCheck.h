@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <future>
+
 // Every picture built into the program is decoded once before the window
 // opens: a missing image plugin or a damaged resource would otherwise leave
 // the boards blank without a word.
@@ -11,6 +13,10 @@ namespace PictureCheck {
 // What is wrong with the first picture under `root` (a resource folder) that
 // does not decode, or an empty string when every one of them does.
 QString FirstFailure(const QString& root = QStringLiteral(":/assets"));
+
+// The same check on a thread of its own, for the program to do other work
+// meanwhile; what it finds is read from the future.
+std::future<QString> Start(const QString& root = QStringLiteral(":/assets"));
 
 // A picture the check decoded, handed over once so that the window does not
 // decode it again; a null image when the check did not keep it.

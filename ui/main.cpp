@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <future>
 
 int main(int argc, char* argv[])
 {
@@ -18,17 +19,20 @@ int main(int argc, char* argv[])
     platformGuard.Release();
     QApplication::setApplicationName(QStringLiteral("zanporu"));
 
-    if (const QString failure = PictureCheck::FirstFailure(); !failure.isEmpty()) {
-        std::fprintf(stderr, "zanporu: cannot start, as %s.\n", qPrintable(failure));
-        return 1;
-    }
+    // The pictures are checked on a second thread while the font is added
+    // and the window is built; the window is shown only if all are sound.
+    std::future<QString> pictureCheck = PictureCheck::Start();
+    BundledFont::Register();
     // Lets a Wayland desktop find the menu entry, and with it the icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZANPORU_APP_ID));
     QApplication::setWindowIcon(FishIcon());
-    BundledFont::Register();
 
     ClockSeededRandom random;
     Form1 window(random);
+    if (const QString failure = pictureCheck.get(); !failure.isEmpty()) {
+        std::fprintf(stderr, "zanporu: cannot start, as %s.\n", qPrintable(failure));
+        return 1;
+    }
     window.show();
     return QApplication::exec();
 }
