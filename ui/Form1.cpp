@@ -57,7 +57,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     Accessibility::Install();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(UiTexts::MainCaption));
-    setWindowIcon(FishIcon());
+    setWindowIcon(SmallFishIcon());
     setFixedSize(Px(9855), Px(6645));
 
     // Created back to front: Label_R lies under the two buttons.
@@ -163,4 +163,16 @@ void Form1::SetBtn_Click()
         dialog.exec();
     }
     game_.NewGame();
+}
+
+// The large fish go to the window system once the first frame is painted:
+// they are most of what the window would send before it.
+void Form1::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!wholeIconOffered_) {
+        wholeIconOffered_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowIcon(FishIcon()); }, Qt::QueuedConnection);
+    }
 }

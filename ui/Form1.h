@@ -31,6 +31,9 @@ public:
     const ScaledPicture* sharedPicture(CellPicture picture) const;
     const Pictures& pictures() const { return pictures_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void StartBtn_Click();
     void SetBtn_Click();
@@ -51,4 +54,5 @@ private:
     QPushButton* SetBtn = nullptr;
 
     Game game_;
+    bool wholeIconOffered_ = false;
 };

@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     BundledFont::Register();
     // Lets a Wayland desktop find the menu entry, and with it the icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZANPORU_APP_ID));
-    QApplication::setWindowIcon(FishIcon());
+    QApplication::setWindowIcon(SmallFishIcon());
 
     ClockSeededRandom random;
     Form1 window(random);

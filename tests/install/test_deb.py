@@ -107,12 +107,18 @@ def window_shows(program, scratch):
                 break
             check_that(time.monotonic() < deadline, "the unpacked program showed no window")
             time.sleep(0.1)
-        # The window manager is offered the large fish, not only the 32 x 32 one.
-        icon = subprocess.run(["xprop", "-len", "1000000", "-id", found[0], "_NET_WM_ICON"],
-                              env=env, capture_output=True, text=True, timeout=10).stdout
-        for size in (32, 256):
-            check_that(f"Icon ({size} x {size})" in icon,
-                       f"the window offers no {size} x {size} icon")
+        # The window manager is offered the large fish, not only the 32 x 32 one;
+        # the large sizes follow the first frame.
+        deadline = time.monotonic() + 10
+        while True:
+            icon = subprocess.run(["xprop", "-len", "1000000", "-id", found[0], "_NET_WM_ICON"],
+                                  env=env, capture_output=True, text=True, timeout=10).stdout
+            missing = [size for size in (32, 256) if f"Icon ({size} x {size})" not in icon]
+            if not missing:
+                break
+            check_that(time.monotonic() < deadline,
+                       f"the window offers no {missing[0]} x {missing[0]} icon")
+            time.sleep(0.1)
     finally:
         if proc is not None and proc.poll() is None:
             proc.terminate()

@@ -71,11 +71,20 @@ void TstFishIcon::iconFileComesFirst()
 
 void TstFishIcon::windowOffersTheLargeFish()
 {
+    // The window starts with the title-bar sizes and is given the large fish
+    // once its first frame is painted.
     ScriptedRandom random;
     Form1 form(random);
-    const QList<QSize> sizes = form.windowIcon().availableSizes();
-    QVERIFY(sizes.contains(QSize(32, 32)));
-    QVERIFY(sizes.contains(QSize(256, 256)));
+    QList<QSize> sizes = form.windowIcon().availableSizes();
+    QCOMPARE(sizes.value(0), QSize(32, 32));
+    QVERIFY(!sizes.contains(QSize(256, 256)));
+
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(form.windowIcon().availableSizes().contains(QSize(256, 256)));
+    sizes = form.windowIcon().availableSizes();
+    QCOMPARE(sizes.value(0), QSize(32, 32));
+    QCOMPARE(sizes.size(), 8);
 }
 
 QTEST_MAIN(TstFishIcon)
