@@ -20,7 +20,6 @@ working directory; --keep-shots keeps them all.
 
 import os
 import shutil
-import subprocess
 import sys
 import time
 from pathlib import Path
@@ -29,7 +28,8 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
 from test_window import (ASSETS, BOARD_ORIGIN, LEFT, RIGHT, SETTINGS_AT,  # noqa: E402
-                         WINDOW_SIZE, Failure, check, run, start_xvfb, stop_group)
+                         WINDOW_SIZE, Failure, GameProcess, check, run, start_xvfb,
+                         stop_group)
 
 WHOLE_RUN_LIMIT = 150  # seconds
 STEP_LIMIT = 5.0
@@ -63,19 +63,16 @@ class Shot:
         return self.image.crop((ox + x0, oy + y0, ox + x1, oy + y1))
 
 
-class Program:
+class Program(GameProcess):
     def __init__(self, binary, scale, shots_dir):
         self.binary, self.scale, self.shots_dir = binary, scale, shots_dir
         self.factor = float(scale)
         self.count = 0
 
     def __enter__(self):
-        self.shots_dir.mkdir(parents=True, exist_ok=True)
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR=self.scale)
         env.pop("QT_QPA_PLATFORMTHEME", None)
-        self.log = open(self.shots_dir / "program.log", "wb")
-        self.proc = subprocess.Popen([self.binary], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.launch(env)
         try:
             self.window = self.wait_for_window("ザンポル")
             self.origin, size = self.geometry(self.window)
@@ -86,34 +83,6 @@ class Program:
             self.__exit__()
             raise
         return self
-
-    def __exit__(self, *exc):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=3)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.log.close()
-        return False
-
-    def wait_for_window(self, title):
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            check(self.proc.poll() is None, f"the program ended with {self.proc.returncode}")
-            found = run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                         str(self.proc.pid), "--name", f"^{title}$"]).stdout.split()
-            if found:
-                return found[0]
-            time.sleep(0.05)
-        raise Failure(f"no window titled {title!r} appeared")
-
-    @staticmethod
-    def geometry(window):
-        values = dict(line.split("=", 1) for line in
-                      run(["xdotool", "getwindowgeometry", "--shell", window]).stdout.split())
-        return (int(values["X"]), int(values["Y"])), (int(values["WIDTH"]), int(values["HEIGHT"]))
 
     def shot(self, tag):
         self.count += 1

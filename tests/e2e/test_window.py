@@ -202,33 +202,14 @@ def run(args, timeout=5.0):
     return subprocess.run(args, capture_output=True, text=True, timeout=timeout, check=False)
 
 
-class Program:
-    """One run of the game, with the means to press it and to look at it."""
+class GameProcess:
+    """The built game running on the private display, and its windows."""
 
-    def __init__(self, binary, shots_dir, pictures):
-        self.binary = binary
-        self.shots_dir = shots_dir
-        self.pictures = pictures
-        self.proc = None
-        self.shot_count = 0
-        self.pointer = None
-
-    def __enter__(self):
+    def launch(self, env):
         self.shots_dir.mkdir(parents=True, exist_ok=True)
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.log = open(self.shots_dir / "program.log", "wb")
         self.proc = subprocess.Popen([self.binary], env=env, stdin=subprocess.DEVNULL,
                                      stdout=self.log, stderr=subprocess.STDOUT)
-        try:
-            self.window = self.wait_for_window("ザンポル")
-            self.origin, size = self.geometry(self.window)
-            check(size == WINDOW_SIZE, f"the window's client area is {size}, not {WINDOW_SIZE}")
-            self.app = self.find_accessible_app()
-            self.label_r, self.label_l = self.find_labels()
-        except BaseException:
-            self.__exit__()
-            raise
-        return self
 
     def __exit__(self, *exc):
         if self.proc.poll() is None:
@@ -240,8 +221,6 @@ class Program:
                 self.proc.wait()
         self.log.close()
         return False
-
-    # -- windows ---------------------------------------------------------
 
     def windows_named(self, title):
         found = run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
@@ -269,6 +248,31 @@ class Program:
         values = dict(line.split("=", 1) for line in
                       run(["xdotool", "getwindowgeometry", "--shell", window]).stdout.split())
         return (int(values["X"]), int(values["Y"])), (int(values["WIDTH"]), int(values["HEIGHT"]))
+
+
+class Program(GameProcess):
+    """One run of the game, with the means to press it and to look at it."""
+
+    def __init__(self, binary, shots_dir, pictures):
+        self.binary = binary
+        self.shots_dir = shots_dir
+        self.pictures = pictures
+        self.proc = None
+        self.shot_count = 0
+        self.pointer = None
+
+    def __enter__(self):
+        self.launch(dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb"))
+        try:
+            self.window = self.wait_for_window("ザンポル")
+            self.origin, size = self.geometry(self.window)
+            check(size == WINDOW_SIZE, f"the window's client area is {size}, not {WINDOW_SIZE}")
+            self.app = self.find_accessible_app()
+            self.label_r, self.label_l = self.find_labels()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
 
     # -- accessibility -------------------------------------------------------
 
