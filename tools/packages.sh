@@ -10,7 +10,7 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev)
 # from the full one, and to build, check and try the package.
 TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace valgrind
     fonts-dejavu-core fonts-dejavu-extra
-    fonts-noto-cjk python3-fonttools fontconfig dpkg-dev lintian desktop-file-utils appstream)
+    fonts-noto-cjk python3-fonttools fontconfig dpkg-dev file lintian desktop-file-utils appstream)
 
 # To build the page and to play it in a real browser. npm comes with some
 # builds of nodejs, and Debian's npm package conflicts with those.
