@@ -273,29 +273,10 @@ def scenario_bus_computer_game(program):
             fired.append(name)
 
             def consistent():
-                left, right = bus.board(LEFT), bus.board(RIGHT)
-                if left[name] not in (HIT, MISS):
-                    return f"the fired cell {name} is described as {left[name]}"
-                shown_labels = program.labels()
                 # Nothing names a ship of the computer's, unless it has just won.
-                if shown_labels[1] != COMPUTER_WINS:
-                    told = {c: s for c, s in left.items() if c not in fired and s != EMPTY}
-                    if told:
-                        return f"unfired cells of the left board are described as {told}"
-                replies = [c for c, s in right.items() if s in (HIT, MISS)]
-                if len(replies) != len(fired):
-                    return f"{len(fired)} shots got {len(replies)} replies: {tw.describe(right)}"
-                for cell, state in right.items():
-                    allowed = (SHIP, HIT) if cell in own_fleet else (EMPTY, MISS)
-                    if state not in allowed:
-                        return f"{cell} of the own board is described as {state}"
-                own = 3 - sum(s == HIT for s in right.values())
-                enemy = 3 - sum(s == HIT for s in left.values())
-                expected = (counts(own, enemy), CHOOSE_TARGET if (own, enemy) == (3, 3)
-                            else tw.computer_game_message(enemy, own))
-                if shown_labels != expected:
-                    return f"labels {shown_labels} do not match the descriptions, expected {expected}"
-                return screen_agrees(bus, f"fire_{name}")
+                complaint = tw.battle_complaint(bus.board(LEFT), bus.board(RIGHT), fired,
+                                                own_fleet, program.labels(), "is described as")
+                return complaint or screen_agrees(bus, f"fire_{name}")
 
             wait_until(bus, f"the shot at {name}", consistent)
             before, labels = labels, program.labels()

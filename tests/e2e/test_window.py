@@ -393,6 +393,34 @@ class Program(GameProcess):
 # Scenarios.
 
 
+def battle_complaint(left, right, fired, own_fleet, shown_labels, shows):
+    """What is wrong after the person's shots `fired` in a game against the
+    computer, or None. `left` and `right` tell what each cell shows, on the
+    screen or on the accessibility bus (`shows` is the verb for the message)."""
+    last = fired[-1]
+    if left[last] not in (HIT, MISS):
+        return f"the fired cell {last} {shows} {left[last]}"
+    # The computer's fleet stays hidden, unless it has just won.
+    if shown_labels[1] != COMPUTER_WINS:
+        told = {c: s for c, s in left.items() if c not in fired and s != EMPTY}
+        if told:
+            return f"unfired cells of the left board {shows} {told}"
+    replies = [c for c, s in right.items() if s in (HIT, MISS)]
+    if len(replies) != len(fired):
+        return f"{len(fired)} shots got {len(replies)} replies: {describe(right)}"
+    for cell, state in right.items():
+        allowed = (SHIP, HIT) if cell in own_fleet else (EMPTY, MISS)
+        if state not in allowed:
+            return f"{cell} of the own board {shows} {state}: {describe(right)}"
+    own = 3 - sum(s == HIT for s in right.values())
+    enemy = 3 - sum(s == HIT for s in left.values())
+    expected = (counts(own, enemy),
+                CHOOSE_TARGET if (own, enemy) == (3, 3) else computer_game_message(enemy, own))
+    if shown_labels != expected:
+        return f"labels {shown_labels} do not match the hits, expected {expected}"
+    return None
+
+
 def expect_boards(program, what, left, right, labels, tag):
     """Waits until both boards show exactly left/right (cell -> state; the rest empty)."""
 
@@ -459,34 +487,13 @@ def scenario_computer_game(program):
 
         def test(screen, shown_labels):
             left, right = screen.board(LEFT), screen.board(RIGHT)
-            if left[name] not in (HIT, MISS):
-                return f"the fired cell {name} shows {left[name]}"
             for cell in fired[:-1]:
                 if left[cell] != left_shown[cell]:
                     return f"{cell} of the left board changed from {left_shown[cell]} to {left[cell]}"
-            # The computer's fleet stays hidden, unless it has just won.
-            if shown_labels[1] != COMPUTER_WINS:
-                shown = {c: s for c, s in left.items() if c not in fired and s != EMPTY}
-                if shown:
-                    return f"unfired cells of the left board show {shown}"
-            replies = {cell: state for cell, state in right.items() if state in (HIT, MISS)}
-            if len(replies) != len(fired):
-                return f"{len(fired)} shots got {len(replies)} replies: {describe(right)}"
-            for cell, state in right.items():
-                allowed = (SHIP, HIT) if cell in own_fleet else (EMPTY, MISS)
-                if state not in allowed:
-                    return f"{cell} of the own board shows {state}: {describe(right)}"
             for cell, state in right_shown.items():
                 if state in (HIT, MISS) and right[cell] != state:
                     return f"{cell} of the own board changed from {state} to {right[cell]}"
-            own = 3 - sum(s == HIT for s in right.values())
-            enemy = 3 - sum(s == HIT for s in left.values())
-            expected_r = counts(own, enemy)
-            expected_l = CHOOSE_TARGET if (own, enemy) == (3, 3) else computer_game_message(enemy, own)
-            if shown_labels != (expected_r, expected_l):
-                return (f"labels {shown_labels} do not match the hits on screen, "
-                        f"expected {(expected_r, expected_l)}")
-            return None
+            return battle_complaint(left, right, fired, own_fleet, shown_labels, "shows")
 
         screen, labels = program.wait_for(f"shot at {name}", test, f"fire_{name}")
         left_shown = screen.board(LEFT)
