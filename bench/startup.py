@@ -1,14 +1,19 @@
 #!/usr/bin/python3
 """Start-up of the game until its first painted frame, and its peak memory,
 against a bare Qt window of the same size with one Japanese label and two
-buttons, on a private X display.
+buttons, on a private X display and a private session bus, as on a desktop.
 
     bench/startup.py BUILD_DIR [RUNS]
 
 Both programs are launched in turn (interleaved), RUNS times each (20 unless
 given) after two warm-up launches; a probe preloaded into each ends it once
 its first frame is painted. Prints every program's median and fastest times
-and peak memory, and last the ratios of the medians, game over bare.
+and peak memory, and last the ratios of the medians, game over bare, with the
+median of the ratios of launches side by side, which a machine that slows
+down or speeds up during the run moves less.
+
+Both get the same bus: without one, the bare window would spend time trying
+to start a bus of its own, which the game knows not to do.
 """
 
 import os
@@ -20,6 +25,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+from test_instrumented import session_bus  # noqa: E402
 from test_window import start_xvfb, stop_group  # noqa: E402
 
 
@@ -46,10 +52,12 @@ def main():
     probe = build / "bench" / "libfirst_frame_probe.so"
     with open(os.devnull, "wb") as log:
         xvfb, display = start_xvfb(log)
+        bus, address = session_bus()
         try:
             env = {k: v for k, v in os.environ.items()
-                   if k not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS")}
-            env.update(DISPLAY=display, LD_PRELOAD=str(probe), LANG="C.UTF-8")
+                   if k not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+            env.update(DISPLAY=display, LD_PRELOAD=str(probe), LANG="C.UTF-8",
+                       DBUS_SESSION_BUS_ADDRESS=address)
             times = {name: [] for name in programs}
             memory = {name: [] for name in programs}
             for run in range(runs + 2):
@@ -60,6 +68,7 @@ def main():
                         times[name].append(elapsed)
                         memory[name].append(peak)
         finally:
+            stop_group(bus)
             stop_group(xvfb)
     print(f"{runs} interleaved launches each after 2 warm-ups, {time.strftime('%Y-%m-%d')}")
     for name in programs:
@@ -68,7 +77,8 @@ def main():
               f"{statistics.median(memory[name]):.1f} MiB")
     startup = statistics.median(times["game"]) / statistics.median(times["bare"])
     peak = statistics.median(memory["game"]) / statistics.median(memory["bare"])
-    print(f"start-up ratio {startup:.2f}")
+    paired = statistics.median(g / b for g, b in zip(times["game"], times["bare"]))
+    print(f"start-up ratio {startup:.2f} (launch by launch {paired:.2f})")
     print(f"peak memory ratio {peak:.2f}")
     return 0
 
