@@ -10,11 +10,42 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
+
 namespace {
 
 // Filled by the check, perhaps on its own thread, while the window is built.
 QMutex keptLock;
 QHash<QString, QImage> kept;
+
+int CurrentProcessor()
+{
+#ifdef Q_OS_LINUX
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+// Moves the calling thread off the given processor, where it has others to
+// go to.
+void LeaveProcessor(int processor)
+{
+#ifdef Q_OS_LINUX
+    cpu_set_t allowed;
+    if (processor < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return;
+    }
+    CPU_CLR(processor, &allowed);
+    if (CPU_COUNT(&allowed) > 0) {
+        sched_setaffinity(0, sizeof allowed, &allowed);
+    }
+#else
+    (void)processor;
+#endif
+}
 
 } // namespace
 
@@ -33,7 +64,15 @@ QImage PictureCheck::Decode(const QString& path, QString* error)
 
 std::future<QString> PictureCheck::Start(const QString& root)
 {
-    return std::async(std::launch::async, [root] { return FirstFailure(root); });
+    // A new thread tends to start on the processor of the thread that made
+    // it, and there it would take turns with the window being built for a
+    // scheduler slice or more (about 4 ms, measured). Elsewhere both run at
+    // once.
+    const int builder = CurrentProcessor();
+    return std::async(std::launch::async, [root, builder] {
+        LeaveProcessor(builder);
+        return FirstFailure(root);
+    });
 }
 
 QImage PictureCheck::Take(const QString& path)
@@ -58,11 +97,18 @@ QString PictureCheck::FirstFailure(const QString& root)
     if (paths.isEmpty()) {
         return QStringLiteral("no built-in pictures were found in %1").arg(root);
     }
-    // The plain drawings first: the window is built from them meanwhile.
+    // The plain drawings first, as the window is built from them meanwhile,
+    // and the small ones before the large: the title-bar fish and the cells
+    // are wanted first, the large fish only after the first frame.
     std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
         const bool aDense = a.contains(QLatin1String("@2x"));
         const bool bDense = b.contains(QLatin1String("@2x"));
-        return aDense != bDense ? bDense : a < b;
+        if (aDense != bDense) {
+            return bDense;
+        }
+        const qint64 aSize = QFileInfo(a).size();
+        const qint64 bSize = QFileInfo(b).size();
+        return aSize != bSize ? aSize < bSize : a < b;
     });
     for (const QString& path : paths) {
         QString error;
