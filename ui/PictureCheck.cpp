@@ -5,10 +5,12 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QList>
 #include <QMutex>
 #include <QStringList>
 
 #include <algorithm>
+#include <tuple>
 
 #ifdef Q_OS_LINUX
 #include <sched.h>
@@ -86,30 +88,31 @@ QString PictureCheck::FirstFailure(const QString& root)
     // Other resources, such as fonts, may share the folder.
     static const QStringList pictureSuffixes{QStringLiteral("gif"), QStringLiteral("ico"),
                                              QStringLiteral("png")};
-    QStringList paths;
+    QList<QFileInfo> pictures;
     QDirIterator files(root, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
-        const QString path = files.next();
-        if (pictureSuffixes.contains(QFileInfo(path).suffix().toLower())) {
-            paths.append(path);
+        files.next();
+        if (pictureSuffixes.contains(files.fileInfo().suffix().toLower())) {
+            pictures.append(files.fileInfo());
         }
     }
-    if (paths.isEmpty()) {
+    if (pictures.isEmpty()) {
         return QStringLiteral("no built-in pictures were found in %1").arg(root);
     }
     // The plain drawings first, as the window is built from them meanwhile,
     // and the small ones before the large: the title-bar fish and the cells
     // are wanted first, the large fish only after the first frame.
-    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
-        const bool aDense = a.contains(QLatin1String("@2x"));
-        const bool bDense = b.contains(QLatin1String("@2x"));
-        if (aDense != bDense) {
-            return bDense;
-        }
-        const qint64 aSize = QFileInfo(a).size();
-        const qint64 bSize = QFileInfo(b).size();
-        return aSize != bSize ? aSize < bSize : a < b;
+    const auto dense = [](const QFileInfo& picture) {
+        return picture.fileName().contains(QLatin1String("@2x"));
+    };
+    std::sort(pictures.begin(), pictures.end(), [&](const QFileInfo& a, const QFileInfo& b) {
+        return std::tuple(dense(a), a.size(), a.filePath()) <
+               std::tuple(dense(b), b.size(), b.filePath());
     });
+    QStringList paths;
+    for (const QFileInfo& picture : pictures) {
+        paths.append(picture.filePath());
+    }
     for (const QString& path : paths) {
         QString error;
         const QImage image = Decode(path, &error);
