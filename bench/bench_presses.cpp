@@ -6,7 +6,6 @@
 //   QT_QPA_PLATFORM=offscreen build/release/bench/bench_presses [REPEATS]
 
 #include "BoardPicture.h"
-#include "CellImage.h"
 #include "Form1.h"
 #include "GlobalVariables.h"
 #include "RandomSource.h"
@@ -59,7 +58,7 @@ public:
     bool ShootNext()
     {
         for (int i = 0; i < CellsPerBoard; ++i) {
-            if (!form_.board(BoardId::Board1)->cell(i)->isLocked()) {
+            if (!form_.board(BoardId::Board1)->cell(i).locked) {
                 PressCell(BoardId::Board1, ColumnOf(i), RowOf(i));
                 return true;
             }

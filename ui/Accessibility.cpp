@@ -1,13 +1,15 @@
 #include "Accessibility.h"
 
 #include "BoardPicture.h"
-#include "CellImage.h"
 #include "Form1.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
+
+#include <array>
 
 namespace {
 
@@ -28,36 +30,22 @@ QString SquareName(int index)
 }
 
 // What a cell shows, in words: exactly the picture on the screen.
-QString PictureName(const CellImage& cell)
+QString PictureName(const BoardPicture& board, int index)
 {
-    const auto* form = qobject_cast<const Form1*>(cell.window());
-    if (cell.picture() != nullptr && form != nullptr) {
-        if (cell.picture() == form->sharedPicture(CellPicture::Ship)) {
+    const auto* form = qobject_cast<const Form1*>(board.window());
+    const ScaledPicture* shown = board.cell(index).picture;
+    if (shown != nullptr && form != nullptr) {
+        if (shown == form->sharedPicture(CellPicture::Ship)) {
             return QStringLiteral("戦艦");
         }
-        if (cell.picture() == form->sharedPicture(CellPicture::Hit)) {
+        if (shown == form->sharedPicture(CellPicture::Hit)) {
             return QStringLiteral("撃沈");
         }
-        if (cell.picture() == form->sharedPicture(CellPicture::Miss)) {
+        if (shown == form->sharedPicture(CellPicture::Miss)) {
             return QStringLiteral("外れ");
         }
     }
     return QStringLiteral("なし");
-}
-
-BoardPicture* BoardOf(const CellImage& cell)
-{
-    return qobject_cast<BoardPicture*>(cell.parentWidget());
-}
-
-int IndexOf(const BoardPicture& board, const CellImage& cell)
-{
-    for (int i = 0; i < CellsPerBoard; ++i) {
-        if (board.cell(i) == &cell) {
-            return i;
-        }
-    }
-    return -1;
 }
 
 // Screen readers walk a board row by row, as it is read: A1, B1, .. F1, A2.
@@ -71,58 +59,97 @@ int IndexOfChild(int child)
     return CellIndex(child % BoardColumns, child / BoardColumns);
 }
 
-class AccessibleCell final : public QAccessibleWidget
+// A cell image, which is drawn by its board and has no widget of its own: a
+// button named for its board and square, telling what it shows.
+class AccessibleCell final : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    explicit AccessibleCell(CellImage* cell) : QAccessibleWidget(cell, QAccessible::Button) {}
+    AccessibleCell(BoardPicture* board, int index) : board_(board), index_(index) {}
+
+    int index() const { return index_; }
+    const BoardPicture* board() const { return board_; }
+
+    bool isValid() const override { return !board_.isNull(); }
+    // No object: events about the cell name the interface itself.
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return board_ ? board_->window()->windowHandle() : nullptr; }
+
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(board_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text t) const override
     {
-        const CellImage& cell = *cellImage();
-        const BoardPicture* board = BoardOf(cell);
-        switch (t) {
-        case QAccessible::Name:
-            if (board != nullptr) {
-                const QString prefix = BoardName(*board);
-                const QString square = SquareName(IndexOf(*board, cell));
-                return prefix.isEmpty() ? square : prefix + QLatin1Char(' ') + square;
-            }
+        if (!board_) {
             return {};
+        }
+        switch (t) {
+        case QAccessible::Name: {
+            const QString prefix = BoardName(*board_);
+            const QString square = SquareName(index_);
+            return prefix.isEmpty() ? square : prefix + QLatin1Char(' ') + square;
+        }
         case QAccessible::Description:
-            return PictureName(cell);
+            return PictureName(*board_, index_);
         default:
-            return QAccessibleWidget::text(t);
+            return {};
         }
     }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override
+    {
+        if (!board_) {
+            return {};
+        }
+        const QRect square = BoardPicture::cellRect(index_);
+        return {board_->mapToGlobal(square.topLeft()), square.size()};
+    }
+
+    QAccessible::Role role() const override { return QAccessible::Button; }
 
     QAccessible::State state() const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
-        const CellImage& cell = *cellImage();
-        const BoardPicture* board = BoardOf(cell);
+        QAccessible::State s;
+        if (!board_) {
+            s.invalid = true;
+            return s;
+        }
+        s.invisible = !board_->isVisible();
+        s.disabled = !board_->isEnabled();
+        s.active = board_->window()->isActiveWindow();
         s.focusable = true;
-        s.focused =
-            board != nullptr && board->hasFocus() && board->cell(board->focusedCell()) == &cell;
+        s.focused = board_->hasFocus() && board_->focusedCell() == index_;
         return s;
     }
 
-    QStringList actionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
 
     // The same as a left-button press on the cell's centre: a locked cell
     // swallows it.
     void doAction(const QString& action) override
     {
-        CellImage& cell = *cellImage();
-        BoardPicture* board = BoardOf(cell);
-        if (action == QAccessibleActionInterface::pressAction() && board != nullptr) {
-            board->pressCell(IndexOf(*board, cell));
+        if (action == pressAction() && board_) {
+            board_->pressCell(index_);
         }
     }
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    CellImage* cellImage() const { return static_cast<CellImage*>(widget()); }
+    QPointer<BoardPicture> board_;
+    const int index_;
 };
 
 class AccessibleBoard final : public QAccessibleWidget
@@ -130,6 +157,15 @@ class AccessibleBoard final : public QAccessibleWidget
 public:
     explicit AccessibleBoard(BoardPicture* board) : QAccessibleWidget(board, QAccessible::Grouping)
     {
+    }
+
+    ~AccessibleBoard() override
+    {
+        for (const QAccessible::Id id : cells_) {
+            if (id != 0) {
+                QAccessible::deleteAccessibleInterface(id);
+            }
+        }
     }
 
     QString text(QAccessible::Text t) const override
@@ -143,22 +179,41 @@ public:
     // The 36 cells and nothing else (the focus frame is no part of the board).
     int childCount() const override { return CellsPerBoard; }
 
+    // A cell's interface is made when it is first asked for, and lasts as
+    // long as the board's.
     QAccessibleInterface* child(int child) const override
     {
         if (child < 0 || child >= CellsPerBoard) {
             return nullptr;
         }
-        return QAccessible::queryAccessibleInterface(boardPicture()->cell(IndexOfChild(child)));
+        const int index = IndexOfChild(child);
+        QAccessible::Id& id = cells_[index];
+        if (id == 0) {
+            id =
+                QAccessible::registerAccessibleInterface(new AccessibleCell(boardPicture(), index));
+        }
+        return QAccessible::accessibleInterface(id);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (child == nullptr) {
+        const auto* cell = dynamic_cast<const AccessibleCell*>(child);
+        if (cell == nullptr || cell->board() != boardPicture()) {
             return -1;
         }
-        const auto* cell = qobject_cast<const CellImage*>(child->object());
-        const int index = cell != nullptr ? IndexOf(*boardPicture(), *cell) : -1;
-        return index < 0 ? -1 : ChildOf(index);
+        return ChildOf(cell->index());
+    }
+
+    // The cell drawn at that point of the screen: on a seam, the later one.
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint at = boardPicture()->mapFromGlobal(QPoint(x, y));
+        for (int index = CellsPerBoard - 1; index >= 0; --index) {
+            if (BoardPicture::cellRect(index).contains(at)) {
+                return child(ChildOf(index));
+            }
+        }
+        return nullptr;
     }
 
     QAccessibleInterface* focusChild() const override
@@ -167,14 +222,22 @@ public:
         if (!board->hasFocus()) {
             return nullptr;
         }
-        return QAccessible::queryAccessibleInterface(board->cell(board->focusedCell()));
+        return child(ChildOf(board->focusedCell()));
     }
 
     QStringList actionNames() const override { return {}; }
 
 private:
     BoardPicture* boardPicture() const { return static_cast<BoardPicture*>(widget()); }
+
+    mutable std::array<QAccessible::Id, CellsPerBoard> cells_{};
 };
+
+QAccessibleInterface* CellInterface(BoardPicture& board, int index)
+{
+    QAccessibleInterface* boardInterface = QAccessible::queryAccessibleInterface(&board);
+    return boardInterface != nullptr ? boardInterface->child(ChildOf(index)) : nullptr;
+}
 
 // A message label: a notification whose name is its text, so that a screen
 // reader speaks it when it is shown anew.
@@ -219,9 +282,6 @@ QAccessibleInterface* Factory(const QString& key, QObject* object)
     if (key == QLatin1String("Form1")) {
         // A top-level window is a frame on the bus, named by its caption.
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    }
-    if (key == QLatin1String("CellImage")) {
-        return new AccessibleCell(static_cast<CellImage*>(object));
     }
     if (key == QLatin1String("BoardPicture")) {
         return new AccessibleBoard(static_cast<BoardPicture*>(object));
@@ -323,23 +383,26 @@ void MessageChanged(QLabel* label)
     }
 }
 
-void CellChanged(CellImage* cell)
+void CellChanged(BoardPicture& board, int index)
 {
-    QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
+    if (QAccessibleInterface* cell = CellInterface(board, index)) {
+        QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
-void CellFocused(CellImage* cell)
+void CellFocused(BoardPicture& board, int index)
 {
     // The board itself is reported focused after its focus-in event; the cell
     // follows once that is done, so that it is the last word.
-    QTimer::singleShot(0, cell, [cell] {
-        const BoardPicture* board = BoardOf(*cell);
-        if (board == nullptr || !board->hasFocus() || board->cell(board->focusedCell()) != cell) {
+    QTimer::singleShot(0, &board, [board = &board, index] {
+        if (!board->hasFocus() || board->focusedCell() != index) {
             return;
         }
-        QAccessibleEvent focused(cell, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focused);
+        if (QAccessibleInterface* cell = CellInterface(*board, index)) {
+            QAccessibleEvent focused(cell, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focused);
+        }
     });
 }
 

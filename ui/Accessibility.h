@@ -1,6 +1,6 @@
 #pragma once
 
-class CellImage;
+class BoardPicture;
 class QLabel;
 
 // What a screen reader finds in the window: the boards and their cells, each
@@ -19,9 +19,9 @@ void Install();
 void MessageChanged(QLabel* label);
 
 // A cell now shows another picture.
-void CellChanged(CellImage* cell);
+void CellChanged(BoardPicture& board, int index);
 
 // The keyboard focus of a board has moved onto this cell.
-void CellFocused(CellImage* cell);
+void CellFocused(BoardPicture& board, int index);
 
 } // namespace Accessibility

@@ -2,7 +2,6 @@
 
 #include "Accessibility.h"
 #include "BoardPicture.h"
-#include "CellImage.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -56,7 +55,7 @@ bool BoardKeyboard::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::FocusIn:
         showFrame();
-        Accessibility::CellFocused(board_.cell(focused_));
+        Accessibility::CellFocused(board_, focused_);
         return false;
     case QEvent::FocusOut:
         showFrame();
@@ -107,7 +106,7 @@ void BoardKeyboard::moveFocus(int columns, int rows)
     focused_ = next;
     showFrame();
     if (moved) {
-        Accessibility::CellFocused(board_.cell(focused_));
+        Accessibility::CellFocused(board_, focused_);
     }
 }
 
@@ -116,7 +115,7 @@ void BoardKeyboard::showFrame()
     const bool visible =
         board_.hasFocus() && board_.window()->testAttribute(Qt::WA_KeyboardFocusChange);
     if (visible) {
-        frame_->setGeometry(board_.cell(focused_)->geometry());
+        frame_->setGeometry(BoardPicture::cellRect(focused_));
         frame_->raise();
     }
     frame_->setVisible(visible);

@@ -1,11 +1,12 @@
 #include "BoardPicture.h"
 
+#include "Accessibility.h"
 #include "BoardKeyboard.h"
-#include "CellImage.h"
 #include "Pictures.h"
 #include "Twips.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -42,18 +43,38 @@ std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-BoardPicture::BoardPicture(const ScaledPicture& grid, const QString& namePrefix, QWidget* parent)
-    : QWidget(parent), grid_(grid)
+BoardPicture::BoardPicture(const ScaledPicture& grid, const QString& cellsName, QWidget* parent)
+    : QWidget(parent), grid_(grid), cellsName_(cellsName)
 {
-    for (int i = 0; i < CellsPerBoard; ++i) {
-        auto* cell = new CellImage(this);
-        cell->setObjectName(QStringLiteral("%1_%2").arg(namePrefix).arg(i));
-        cell->setGeometry(Px(360 + 600 * ColumnOf(i)), Px(360 + 600 * RowOf(i)), Px(615), Px(615));
-        cells_[i] = cell;
-    }
     // A tab stop, but a mouse press never takes the keyboard focus.
     setFocusPolicy(Qt::TabFocus);
     keyboard_ = new BoardKeyboard(*this);
+}
+
+void BoardPicture::setCellPicture(int index, const ScaledPicture* picture)
+{
+    CellImage& shown = cells_.at(index);
+    if (shown.picture == picture) {
+        return;
+    }
+    shown.picture = picture;
+    update(cellRect(index));
+    Accessibility::CellChanged(*this, index);
+}
+
+void BoardPicture::setCellLocked(int index, bool locked)
+{
+    cells_.at(index).locked = locked;
+}
+
+QString BoardPicture::cellName(int index) const
+{
+    return QStringLiteral("%1_%2").arg(cellsName_).arg(index);
+}
+
+QRect BoardPicture::cellRect(int index)
+{
+    return {Px(360 + 600 * ColumnOf(index)), Px(360 + 600 * RowOf(index)), Px(615), Px(615)};
 }
 
 int BoardPicture::focusedCell() const
@@ -63,23 +84,45 @@ int BoardPicture::focusedCell() const
 
 void BoardPicture::pressCell(int index)
 {
-    const CellImage* target = cell(index);
-    if (target->isLocked()) {
+    if (cell(index).locked) {
         return;
     }
-    report(Qt::LeftButton, Qt::NoModifier, QPointF(target->geometry().center()));
+    report(Qt::LeftButton, Qt::NoModifier, QPointF(cellRect(index).center()));
 }
 
-void BoardPicture::paintEvent(QPaintEvent*)
+void BoardPicture::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     grid_.paint(painter, QPoint(0, 0));
+    // In index order, so that on a seam the later cell is drawn over the earlier.
+    for (int i = 0; i < CellsPerBoard; ++i) {
+        const QRect square = cellRect(i);
+        if (cells_[i].picture != nullptr && event->region().intersects(square)) {
+            cells_[i].picture->paint(painter, square.topLeft());
+        }
+    }
 }
 
+// A double click comes here too, as a second press.
 void BoardPicture::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
+    // The pixel the pointer is on, as the window system would pick the
+    // control under it.
+    if (lockedCellAt(event->position().toPoint())) {
+        return;
+    }
     report(event->button(), event->modifiers(), event->position());
+}
+
+bool BoardPicture::lockedCellAt(QPoint at) const
+{
+    for (int i = 0; i < CellsPerBoard; ++i) {
+        if (cells_[i].locked && cellRect(i).contains(at)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void BoardPicture::report(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF at)

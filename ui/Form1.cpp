@@ -2,7 +2,6 @@
 
 #include "Accessibility.h"
 #include "BoardPicture.h"
-#include "CellImage.h"
 #include "Dialog.h"
 #include "FishIcon.h"
 #include "FittedText.h"
@@ -130,12 +129,12 @@ const ScaledPicture* Form1::sharedPicture(CellPicture picture) const
 
 void Form1::SetCellPicture(BoardId board, int index, CellPicture picture)
 {
-    this->board(board)->cell(index)->setPicture(sharedPicture(picture));
+    this->board(board)->setCellPicture(index, sharedPicture(picture));
 }
 
 void Form1::SetCellEnabled(BoardId board, int index, bool enabled)
 {
-    this->board(board)->cell(index)->setLocked(enabled);
+    this->board(board)->setCellLocked(index, enabled);
 }
 
 void Form1::SetCaption(LabelId label, const std::string& text)

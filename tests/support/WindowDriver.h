@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BoardPicture.h"
-#include "CellImage.h"
 #include "Form1.h"
 
 #include <QLabel>
@@ -48,7 +47,7 @@ public:
 
     const ScaledPicture* Shown(BoardId board, int col, int row) const
     {
-        return form_.board(board)->cell(CellIndex(col, row))->picture();
+        return form_.board(board)->cell(CellIndex(col, row)).picture;
     }
 
 private:

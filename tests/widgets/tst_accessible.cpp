@@ -1,5 +1,4 @@
 #include "BoardPicture.h"
-#include "CellImage.h"
 #include "Dialog.h"
 #include "Form1.h"
 #include "GlobalVariables.h"
@@ -50,15 +49,16 @@ private:
 
     QWidget* Child(const QString& name) const { return form_->findChild<QWidget*>(name); }
 
-    // The focus frame of a board: the one child that is not a cell.
+    // The focus frame of a board, its one child widget.
     static QWidget* FocusFrame(const BoardPicture& board)
     {
-        for (QWidget* child : board.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (qobject_cast<CellImage*>(child) == nullptr) {
-                return child;
-            }
-        }
-        return nullptr;
+        return board.findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    // A cell as screen readers find it: a child of its board, row by row.
+    static QAccessibleInterface* AccessibleCell(BoardPicture* board, int index)
+    {
+        return Accessible(board)->child(RowOf(index) * BoardColumns + ColumnOf(index));
     }
 
 private slots:
@@ -102,9 +102,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, description);
         Open();
-        CellImage* cell = form_->board(board)->cell(index);
         form_->SetCellPicture(board, index, picture);
-        QAccessibleInterface* iface = Accessible(cell);
+        QAccessibleInterface* iface = AccessibleCell(form_->board(board), index);
         QVERIFY(iface != nullptr);
         QCOMPARE(iface->role(), QAccessible::Button);
         QCOMPARE(iface->text(QAccessible::Name), name);
@@ -226,9 +225,9 @@ private slots:
         QCOMPARE(board->focusedCell(), cell);
         QAccessibleInterface* focused = Accessible(board)->focusChild();
         QVERIFY(focused != nullptr);
-        QCOMPARE(focused->object(), board->cell(cell));
+        QCOMPARE(focused, AccessibleCell(board, cell));
         QVERIFY(focused->state().focused);
-        QVERIFY(!Accessible(board->cell(cell == 0 ? 1 : 0))->state().focused);
+        QVERIFY(!AccessibleCell(board, cell == 0 ? 1 : 0)->state().focused);
     }
 
     // Space, Enter and the Press action do what the left button does on the
@@ -259,15 +258,15 @@ private slots:
             presses.emplace_back(b, s, x, y);
         });
         for (int i = 0; i < CellsPerBoard; ++i) {
-            board.cell(i)->setLocked(i == index && locked);
+            board.setCellLocked(i, i == index && locked);
         }
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board));
 
         QTest::mouseClick(board.windowHandle(), Qt::LeftButton, {},
-                          board.cell(index)->geometry().center());
+                          BoardPicture::cellRect(index).center());
         if (how == u"action") {
-            Accessible(board.cell(index))
+            AccessibleCell(&board, index)
                 ->actionInterface()
                 ->doAction(QAccessibleActionInterface::pressAction());
         } else {
@@ -314,9 +313,9 @@ private slots:
         QVERIFY(right->hasFocus());
         QVERIFY(!FocusFrame(*left)->isVisible());
         QVERIFY(FocusFrame(*right)->isVisible());
-        QCOMPARE(FocusFrame(*right)->geometry(), right->cell(0)->geometry());
+        QCOMPARE(FocusFrame(*right)->geometry(), BoardPicture::cellRect(0));
         QTest::keyClick(right, Qt::Key_Right);
-        QCOMPARE(FocusFrame(*right)->geometry(), right->cell(CellIndex(1, 0))->geometry());
+        QCOMPARE(FocusFrame(*right)->geometry(), BoardPicture::cellRect(CellIndex(1, 0)));
 
         driver_->PressCell(BoardId::Board2, 4, 4);
         QVERIFY(right->hasFocus());

@@ -1,5 +1,4 @@
 #include "BoardPicture.h"
-#include "CellImage.h"
 #include "Dialog.h"
 #include "Form1.h"
 #include "GlobalVariables.h"
@@ -81,6 +80,23 @@ private:
         driver_ = std::make_unique<WindowDriver>(*form_);
     }
 
+    // A control's rectangle in its parent; the boards draw their cell images
+    // themselves, which are found by their names all the same.
+    QRect Geometry(const QString& name) const
+    {
+        if (const auto* widget = form_->findChild<QWidget*>(name)) {
+            return widget->geometry();
+        }
+        for (const BoardId id : {BoardId::Board1, BoardId::Board2}) {
+            for (int i = 0; i < CellsPerBoard; ++i) {
+                if (form_->board(id)->cellName(i) == name) {
+                    return BoardPicture::cellRect(i);
+                }
+            }
+        }
+        return {};
+    }
+
     const Game& game() const { return form_->game(); }
 
     void PlaceOwnFleet(std::initializer_list<Cell> cells)
@@ -151,9 +167,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         Open();
-        auto* widget = form_->findChild<QWidget*>(name);
-        QVERIFY2(widget != nullptr, qPrintable(name));
-        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(Geometry(name), geometry);
     }
 
     void windowIsFixedWithCloseBoxOnly()
@@ -184,9 +198,9 @@ private slots:
         QCOMPARE(driver_->Caption("Label_R"), u"戦艦を配置してください"_s);
         for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
             for (int i = 0; i < CellsPerBoard; ++i) {
-                const CellImage* cell = form_->board(board)->cell(i);
-                QVERIFY(!cell->isLocked());
-                QCOMPARE(cell->picture(), nullptr);
+                const CellImage& cell = form_->board(board)->cell(i);
+                QVERIFY(!cell.locked);
+                QCOMPARE(cell.picture, nullptr);
             }
         }
     }
@@ -233,7 +247,7 @@ private slots:
         QCOMPARE(game().Board1, Board{});
         int ships = 0;
         for (int i = 0; i < CellsPerBoard; ++i) {
-            ships += form_->board(BoardId::Board2)->cell(i)->picture() != nullptr;
+            ships += form_->board(BoardId::Board2)->cell(i).picture != nullptr;
         }
         QCOMPARE(ships, 1);
     }
@@ -257,7 +271,7 @@ private slots:
         driver_->Press(driver_->CellCentre(BoardId::Board2, 1, 1), button, modifiers);
         QCOMPARE(game().ShipsToPlace, std::int16_t{2});
         QCOMPARE(driver_->Shown(BoardId::Board2, 1, 1), form_->sharedPicture(CellPicture::Ship));
-        QVERIFY(form_->board(BoardId::Board2)->cell(CellIndex(1, 1))->isLocked());
+        QVERIFY(form_->board(BoardId::Board2)->cell(CellIndex(1, 1)).locked);
     }
 
     void lossAgainstTheComputerRevealsItsShips()
@@ -274,8 +288,8 @@ private slots:
         QCOMPARE(driver_->Caption("Label_R"), u"自戦艦数：3\n敵戦艦数：3"_s);
         QCOMPARE(driver_->Caption("Label_L"), u"攻撃場所を指定してください"_s);
         for (int i = 0; i < CellsPerBoard; ++i) {
-            QVERIFY(form_->board(BoardId::Board2)->cell(i)->isLocked());
-            QCOMPARE(form_->board(BoardId::Board1)->cell(i)->picture(), nullptr);
+            QVERIFY(form_->board(BoardId::Board2)->cell(i).locked);
+            QCOMPARE(form_->board(BoardId::Board1)->cell(i).picture, nullptr);
         }
 
         random_->AppendCell(0, 0); // the computer's reply: a hit
@@ -339,8 +353,8 @@ private slots:
         QCOMPARE(driver_->Caption("Label_R"), u"戦艦を配置してください"_s);
         for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
             for (int i = 0; i < CellsPerBoard; ++i) {
-                QVERIFY(!form_->board(board)->cell(i)->isLocked());
-                QCOMPARE(form_->board(board)->cell(i)->picture(), nullptr);
+                QVERIFY(!form_->board(board)->cell(i).locked);
+                QCOMPARE(form_->board(board)->cell(i).picture, nullptr);
             }
         }
     }

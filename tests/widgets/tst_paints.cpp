@@ -1,9 +1,8 @@
-// What a press costs on screen: only the widgets whose look changed are
-// painted, and a restart, which blanks all 72 cells one call at a time, paints
-// each board once rather than once per cell.
+// What a press costs on screen: only what changed is painted, and a restart,
+// which blanks all 72 cells one call at a time, paints each board once rather
+// than once per cell.
 
 #include "BoardPicture.h"
-#include "CellImage.h"
 #include "Form1.h"
 #include "ScriptedRandom.h"
 #include "WindowDriver.h"
@@ -69,11 +68,6 @@ private:
     QHash<const QWidget*, QRegion> regions_;
 };
 
-QRect InWindow(const QWidget& widget, const QWidget& window)
-{
-    return QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size());
-}
-
 } // namespace
 
 class TstPaints : public QObject
@@ -110,12 +104,14 @@ private slots:
     void placementPaintsItsCellOnly()
     {
         Open();
-        CellImage* cell = form_->board(BoardId::Board2)->cell(CellIndex(2, 3));
-        const QRect square = InWindow(*cell, *form_);
+        const BoardPicture* board = form_->board(BoardId::Board2);
+        const QRect square = BoardPicture::cellRect(CellIndex(2, 3))
+                                 .translated(board->mapTo(form_.get(), QPoint(0, 0)));
         driver_->PressCell(BoardId::Board2, 2, 3);
         counter_->Flush();
 
-        QCOMPARE(counter_->Paints(cell), 1);
+        QCOMPARE(counter_->Paints(board), 1);
+        QCOMPARE(counter_->Painted(board), QRegion(square));
         for (const QWidget* widget : counter_->PaintedWidgets()) {
             const QRegion outside = counter_->Painted(widget) - QRegion(square);
             QVERIFY2(outside.isEmpty(),
@@ -146,11 +142,7 @@ private slots:
         driver_->Click("StartBtn");
         counter_->Flush();
         for (const BoardId id : {BoardId::Board1, BoardId::Board2}) {
-            const BoardPicture* board = form_->board(id);
-            QCOMPARE(counter_->Paints(board), 1);
-            for (int i = 0; i < CellsPerBoard; ++i) {
-                QVERIFY(counter_->Paints(board->cell(i)) <= 1);
-            }
+            QCOMPARE(counter_->Paints(form_->board(id)), 1);
         }
     }
 };

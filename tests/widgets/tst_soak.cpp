@@ -8,7 +8,6 @@
 // A broken invariant names its seed and event, and how to replay up to it.
 
 #include "BoardPicture.h"
-#include "CellImage.h"
 #include "Dialog.h"
 #include "Form1.h"
 #include "GlobalVariables.h"
@@ -79,15 +78,15 @@ private:
                 id == BoardId::Board1 ? QStringLiteral("left") : QStringLiteral("right");
             for (int i = 0; i < CellsPerBoard; ++i) {
                 const std::int16_t value = board[ColumnOf(i)][RowOf(i)];
-                const CellImage* cell = form.board(id)->cell(i);
-                const ScaledPicture* shown = cell->picture();
+                const CellImage& cell = form.board(id)->cell(i);
+                const ScaledPicture* shown = cell.picture;
                 if (value < CellEmpty || value > CellShot) {
                     return QStringLiteral("%1 cell %2 holds %3").arg(name).arg(i).arg(value);
                 }
                 if (shown != nullptr && shown != ship && shown != hit && shown != miss) {
                     return QStringLiteral("%1 cell %2 shows a copied picture").arg(name).arg(i);
                 }
-                if (value == CellShot && (!cell->isLocked() || (shown != hit && shown != miss))) {
+                if (value == CellShot && (!cell.locked || (shown != hit && shown != miss))) {
                     return QStringLiteral("fired-upon %1 cell %2 is open or shows no shot")
                         .arg(name)
                         .arg(i);
