@@ -252,6 +252,32 @@ private slots:
         QCOMPARE(ships, 1);
     }
 
+    // On the one-pixel seam between a locked cell and an open one the locked
+    // cell takes the press; a pixel further on, the open cell has it.
+    void seamsNextToALockedCell_data()
+    {
+        QTest::addColumn<QPoint>("onBoard");
+        QTest::addColumn<int>("placed"); // the cell that gets a ship, or -1
+        QTest::newRow("seam on the right") << QPoint(64, 44) << -1;
+        QTest::newRow("seam below") << QPoint(44, 64) << -1;
+        QTest::newRow("past the seam on the right") << QPoint(65, 44) << CellIndex(1, 0);
+        QTest::newRow("past the seam below") << QPoint(44, 65) << CellIndex(0, 1);
+    }
+
+    void seamsNextToALockedCell()
+    {
+        QFETCH(QPoint, onBoard);
+        QFETCH(int, placed);
+        Open();
+        PlaceOwnFleet({{0, 0}});
+        driver_->Press(form_->board(BoardId::Board2)->pos() + onBoard);
+        QCOMPARE(game().ShipsToPlace, std::int16_t(placed < 0 ? 2 : 1));
+        if (placed >= 0) {
+            QCOMPARE(form_->board(BoardId::Board2)->cell(placed).picture,
+                     form_->sharedPicture(CellPicture::Ship));
+        }
+    }
+
     void everyMouseButtonPlaces_data()
     {
         QTest::addColumn<Qt::MouseButton>("button");
