@@ -56,7 +56,6 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     Accessibility::Install();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(UiTexts::MainCaption));
-    setWindowIcon(SmallFishIcon());
     setFixedSize(Px(9855), Px(6645));
 
     // Created back to front: Label_R lies under the two buttons.
@@ -100,6 +99,9 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     setTabOrder(StartBtn, SetBtn);
 
     game_.Load();
+    // Last, as its pictures come from the start-up check, which runs
+    // meanwhile on a thread of its own.
+    setWindowIcon(SmallFishIcon());
 }
 
 BoardPicture* Form1::board(BoardId board) const

@@ -12,42 +12,11 @@
 #include <algorithm>
 #include <tuple>
 
-#ifdef Q_OS_LINUX
-#include <sched.h>
-#endif
-
 namespace {
 
 // Filled by the check, perhaps on its own thread, while the window is built.
 QMutex keptLock;
 QHash<QString, QImage> kept;
-
-int CurrentProcessor()
-{
-#ifdef Q_OS_LINUX
-    return sched_getcpu();
-#else
-    return -1;
-#endif
-}
-
-// Moves the calling thread off the given processor, where it has others to
-// go to.
-void LeaveProcessor(int processor)
-{
-#ifdef Q_OS_LINUX
-    cpu_set_t allowed;
-    if (processor < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
-        return;
-    }
-    CPU_CLR(processor, &allowed);
-    if (CPU_COUNT(&allowed) > 0) {
-        sched_setaffinity(0, sizeof allowed, &allowed);
-    }
-#else
-    (void)processor;
-#endif
-}
 
 } // namespace
 
@@ -64,17 +33,9 @@ QImage PictureCheck::Decode(const QString& path, QString* error)
     return image;
 }
 
-std::future<QString> PictureCheck::Start(const QString& root)
+SideThread<QString> PictureCheck::Start(const QString& root)
 {
-    // A new thread tends to start on the processor of the thread that made
-    // it, and there it would take turns with the window being built for a
-    // scheduler slice or more (about 4 ms, measured). Elsewhere both run at
-    // once.
-    const int builder = CurrentProcessor();
-    return std::async(std::launch::async, [root, builder] {
-        LeaveProcessor(builder);
-        return FirstFailure(root);
-    });
+    return SideThread<QString>([root] { return FirstFailure(root); });
 }
 
 QImage PictureCheck::Take(const QString& path)

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QString>
 
-#include <future>
+#include "SideThread.h"
 
 // Every picture built into the program is decoded once before the window
 // opens: a missing image plugin or a damaged resource would otherwise leave
@@ -15,8 +15,8 @@ namespace PictureCheck {
 QString FirstFailure(const QString& root = QStringLiteral(":/assets"));
 
 // The same check on a thread of its own, for the program to do other work
-// meanwhile; what it finds is read from the future.
-std::future<QString> Start(const QString& root = QStringLiteral(":/assets"));
+// meanwhile; what it finds is read with get().
+SideThread<QString> Start(const QString& root = QStringLiteral(":/assets"));
 
 // A picture the check decoded, handed over once so that the window does not
 // decode it again; a null image when the check did not keep it.

@@ -71,10 +71,7 @@ Spans Cover(int inCount, int outCount, qint64 in, qint64 out)
 
 } // namespace
 
-ScaledPicture::ScaledPicture(const QString& name)
-    : name_(name), plain_(Decode(QStringLiteral(":/assets/%1.gif").arg(name)))
-{
-}
+ScaledPicture::ScaledPicture(const QString& name) : name_(name) {}
 
 QImage ScaledPicture::Resample(const QImage& dense, qreal ratio)
 {
@@ -128,6 +125,15 @@ QImage ScaledPicture::Resample(const QImage& dense, qreal ratio)
     return result;
 }
 
+const QImage& ScaledPicture::plain() const
+{
+    if (!plainDecoded_) {
+        plain_ = Decode(QStringLiteral(":/assets/%1.gif").arg(name_));
+        plainDecoded_ = true;
+    }
+    return plain_;
+}
+
 const QImage& ScaledPicture::dense() const
 {
     if (!denseDecoded_) {
@@ -144,7 +150,7 @@ const QPixmap& ScaledPicture::forRatio(qreal ratio) const
     }
     QPixmap pixmap;
     if (ratio <= 1.0) {
-        pixmap = QPixmap::fromImage(plain_);
+        pixmap = QPixmap::fromImage(plain());
     } else {
         pixmap = QPixmap::fromImage(ratio == 2.0 ? dense() : Resample(dense(), ratio));
         pixmap.setDevicePixelRatio(ratio);

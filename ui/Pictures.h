@@ -20,16 +20,18 @@ class QPoint;
 class ScaledPicture
 {
 public:
-    // Decodes ":/assets/NAME.gif" and ":/assets/NAME@2x.gif".
+    // The drawings ":/assets/NAME.gif" and ":/assets/NAME@2x.gif", each
+    // decoded when first asked for: by then the start-up check has usually
+    // decoded it already, on its own thread.
     explicit ScaledPicture(const QString& name);
 
     const QString& name() const { return name_; }
     // True when either drawing could not be decoded.
-    bool isNull() const { return plain_.isNull() || dense().isNull(); }
+    bool isNull() const { return plain().isNull() || dense().isNull(); }
     // The size in the window's own (device independent) pixels.
-    QSize size() const { return plain_.size(); }
-    const QImage& plain() const { return plain_; }
-    // Decoded when first asked for: a screen of plain density never needs it.
+    QSize size() const { return plain().size(); }
+    const QImage& plain() const;
+    // A screen of plain density never needs it.
     const QImage& dense() const;
 
     // The pixmap to paint on a device of that ratio; its own ratio is set so
@@ -47,7 +49,8 @@ public:
 
 private:
     QString name_;
-    QImage plain_;
+    mutable QImage plain_;
+    mutable bool plainDecoded_ = false;
     mutable QImage dense_;
     mutable bool denseDecoded_ = false;
     mutable std::map<qreal, QPixmap> byRatio_;

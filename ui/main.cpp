@@ -1,5 +1,6 @@
 #include "BundledFont.h"
 #include "FishIcon.h"
+#include "FontSystem.h"
 #include "Form1.h"
 #include "PictureCheck.h"
 #include "PlatformGuard.h"
@@ -9,11 +10,11 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <future>
 
 int main(int argc, char* argv[])
 {
     KeepSessionBusFromAutolaunching();
+    SideThread<void> fontSystem = FontSystem::StartLoading();
     PlatformGuard platformGuard;
     QApplication app(argc, argv);
     platformGuard.Release();
@@ -21,14 +22,17 @@ int main(int argc, char* argv[])
 
     // The pictures are checked on a second thread while the font is added
     // and the window is built; the window is shown only if all are sound.
-    std::future<QString> pictureCheck = PictureCheck::Start();
+    SideThread<QString> pictureCheck = PictureCheck::Start();
+    // Fonts are wanted from here on; waiting for the side thread spares Qt
+    // reading the same configuration a second time.
+    fontSystem.wait();
     BundledFont::Register();
     // Lets a Wayland desktop find the menu entry, and with it the icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZANPORU_APP_ID));
-    QApplication::setWindowIcon(SmallFishIcon());
 
     ClockSeededRandom random;
     Form1 window(random);
+    QApplication::setWindowIcon(SmallFishIcon());
     if (const QString failure = pictureCheck.get(); !failure.isEmpty()) {
         std::fprintf(stderr, "zanporu: cannot start, as %s.\n", qPrintable(failure));
         return 1;
