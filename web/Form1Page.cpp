@@ -2,7 +2,8 @@
 // boards, labels and buttons; this file fills each board with its 36 cells,
 // shows what the game tells it to, and takes the events that page.js forwards
 // from the page: the load, the presses on the boards and the two buttons, and
-// the settings dialog.
+// the settings dialog. After each press it tells a screen reader which cells
+// changed and what they show now.
 //
 // The page is reached through a few small JavaScript functions rather than
 // embind: the game rewrites all 72 cells at every new game, and these calls
@@ -17,10 +18,13 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Board 0 is the left board (Picture1, img_b1), 1 the right one; label 0 is
 // Label_L, 1 Label_R. Texts arrive as UTF-8.
@@ -49,7 +53,17 @@ EM_JS(void, PageSetCellPicture, (int board, int index, const char* picture, cons
 EM_JS(void, PageSetCellLocked, (int board, int index, int locked), {
     const cell = document.getElementById((board ? "img_b2_" : "img_b1_") + index);
     cell.dataset.locked = locked ? "true" : "false";
-    cell.setAttribute("aria-disabled", locked ? "true" : "false");
+});
+
+// A screen reader hears a disabled cell as one that takes no press now.
+EM_JS(void, PageSetCellDisabled, (int board, int index, int disabled), {
+    const cell = document.getElementById((board ? "img_b2_" : "img_b1_") + index);
+    cell.setAttribute("aria-disabled", disabled ? "true" : "false");
+});
+
+// The announcer is a polite live region that only a screen reader perceives.
+EM_JS(void, PageAnnounce, (const char* text), {
+    document.getElementById("Announcer").textContent = UTF8ToString(text);
 });
 
 EM_JS(void, PageSetCaption, (int label, const char* text), {
@@ -127,6 +141,48 @@ public:
         }
     }
 
+    // A press on a board: the cells it changes are told in one announcement,
+    // in the order the game changed them and with what they show at its end,
+    // and only then do the labels change, so that a screen reader says the
+    // cells first and the counts and the message after them.
+    void BeginPress()
+    {
+        pressing_ = true;
+        changed_.clear();
+    }
+
+    void EndPress(const Game& game)
+    {
+        pressing_ = false;
+        if (!changed_.empty()) {
+            std::string announcement;
+            for (const auto& [board, index] : changed_) {
+                if (!announcement.empty()) {
+                    announcement += "、";
+                }
+                announcement += CellName(board, index);
+                announcement += ' ';
+                announcement += PictureDescription(pictures_[BoardNumber(board)][index]);
+            }
+            PageAnnounce(announcement.c_str());
+        }
+        for (int label = 0; label < 2; ++label) {
+            if (captionPending_[label]) {
+                captionPending_[label] = false;
+                PageSetCaption(label, captions_[label].c_str());
+            }
+        }
+        ShowWhatTakesPresses(game);
+    }
+
+    // A new game changes many cells and tells none of them: the new prompt
+    // says it all. The next announcement is heard even if it repeats the last.
+    void NewGameShown(const Game& game)
+    {
+        PageAnnounce("");
+        ShowWhatTakesPresses(game);
+    }
+
     // Calls that change nothing leave the page alone: every new game rewrites
     // all 72 cells, most of them already blank.
     void SetCellPicture(BoardId board, int index, CellPicture picture) override
@@ -136,6 +192,10 @@ public:
             shown = picture;
             PageSetCellPicture(BoardNumber(board), index, PictureName(picture),
                                PictureDescription(picture));
+            if (pressing_ && std::find(changed_.begin(), changed_.end(), std::pair(board, index)) ==
+                                 changed_.end()) {
+                changed_.emplace_back(board, index);
+            }
         }
     }
 
@@ -154,16 +214,56 @@ public:
     void SetCaption(LabelId label, const std::string& text) override
     {
         captions_[LabelNumber(label)] = text;
-        PageSetCaption(LabelNumber(label), text.c_str());
+        if (pressing_) {
+            captionPending_[LabelNumber(label)] = true;
+        } else {
+            PageSetCaption(LabelNumber(label), text.c_str());
+        }
     }
 
     // Nothing but the game writes the labels, so the text last set is theirs.
     std::string GetCaption(LabelId label) const override { return captions_[LabelNumber(label)]; }
 
 private:
+    // Whether a press on the cell would do anything now, decided as the
+    // game's press handlers decide it: a locked cell swallows the press, and
+    // each board takes presses only in its phases.
+    bool TakesPress(const Game& game, BoardId board, int index) const
+    {
+        if (locked_[BoardNumber(board)][index]) {
+            return false;
+        }
+        const bool twoPlayers = TwoPlayerMode != 0;
+        const bool firing = game.InBattle != 0 || (twoPlayers && game.Turn == 0);
+        const Board& cells = board == BoardId::Board1 ? game.Board1 : game.Board2;
+        const bool fresh = cells[ColumnOf(index)][RowOf(index)] != CellShot;
+        if (board == BoardId::Board1) {
+            return firing ? (!twoPlayers || game.Turn == 2) && fresh : twoPlayers && game.Turn == 2;
+        }
+        return firing ? twoPlayers && game.Turn == 1 && fresh : !twoPlayers || game.Turn == 1;
+    }
+
+    void ShowWhatTakesPresses(const Game& game)
+    {
+        for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
+            for (int index = 0; index < CellsPerBoard; ++index) {
+                const bool disabled = !TakesPress(game, board, index);
+                bool& shown = disabled_[BoardNumber(board)][index];
+                if (shown != disabled) {
+                    shown = disabled;
+                    PageSetCellDisabled(BoardNumber(board), index, disabled ? 1 : 0);
+                }
+            }
+        }
+    }
+
     std::array<std::array<CellPicture, CellsPerBoard>, 2> pictures_{};
     std::array<std::array<bool, CellsPerBoard>, 2> locked_{};
+    std::array<std::array<bool, CellsPerBoard>, 2> disabled_{};
     std::array<std::string, 2> captions_;
+    std::array<bool, 2> captionPending_{};
+    bool pressing_ = false;
+    std::vector<std::pair<BoardId, int>> changed_;
 };
 
 // One page, one game, for as long as the page is open.
@@ -186,6 +286,7 @@ EMSCRIPTEN_KEEPALIVE void Form1_Load()
     if (!page) {
         page = std::make_unique<Page>();
         page->game.Load();
+        page->view.NewGameShown(page->game);
     }
 }
 
@@ -193,7 +294,9 @@ EMSCRIPTEN_KEEPALIVE void Picture1_MouseDown(std::int16_t button, std::int16_t s
                                              float y)
 {
     if (page) {
+        page->view.BeginPress();
         page->game.Picture1_MouseDown(button, shift, x, y);
+        page->view.EndPress(page->game);
     }
 }
 
@@ -201,7 +304,9 @@ EMSCRIPTEN_KEEPALIVE void Picture2_MouseDown(std::int16_t button, std::int16_t s
                                              float y)
 {
     if (page) {
+        page->view.BeginPress();
         page->game.Picture2_MouseDown(button, shift, x, y);
+        page->view.EndPress(page->game);
     }
 }
 
@@ -209,6 +314,7 @@ EMSCRIPTEN_KEEPALIVE void StartBtn_Click()
 {
     if (page) {
         page->game.NewGame();
+        page->view.NewGameShown(page->game);
     }
 }
 
@@ -230,6 +336,7 @@ EMSCRIPTEN_KEEPALIVE void Dialog_Unload()
 {
     if (page) {
         page->game.NewGame();
+        page->view.NewGameShown(page->game);
     }
 }
 

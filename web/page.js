@@ -22,10 +22,13 @@
         return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
     }
 
+    // The position in twips of the board as the window draws it, however
+    // large the page draws the board.
     function mouseDown(board, button, shift, clientX, clientY) {
         const corner = board.getBoundingClientRect();
-        const x = (clientX - corner.left) * TwipsPerPixel;
-        const y = (clientY - corner.top) * TwipsPerPixel;
+        const scale = corner.width / board.offsetWidth;
+        const x = (clientX - corner.left) / scale * TwipsPerPixel;
+        const y = (clientY - corner.top) / scale * TwipsPerPixel;
         if (board === picture1) {
             game._Picture1_MouseDown(button, shift, x, y);
         } else {
@@ -41,14 +44,57 @@
         return Number(cell.id.slice(cell.id.lastIndexOf('_') + 1));
     }
 
-    // Any button, and a touch, is a press. A locked cell swallows it.
-    function onPointerDown(event) {
-        event.preventDefault();
-        if (game === null || isLocked(event.target.closest('.cell'))) {
+    function press(board, cell, button, shift, clientX, clientY) {
+        if (game === null || isLocked(cell)) {
             return;
         }
-        mouseDown(event.currentTarget, buttonOf(event), shiftOf(event), event.clientX, event.clientY);
+        mouseDown(board, button, shift, clientX, clientY);
     }
+
+    // Any button is a press as it goes down. A locked cell swallows it.
+    // A touch is a press once the finger lifts, and only a single finger
+    // that stayed where it landed: a second finger, a drag, or the browser
+    // taking the touch to scroll or zoom makes it none.
+    const StillTouch = 10; // pixels
+    let touch = null;
+
+    function onPointerDown(event) {
+        event.preventDefault();
+        if (event.pointerType !== 'touch') {
+            press(event.currentTarget, event.target.closest('.cell'), buttonOf(event), shiftOf(event),
+                  event.clientX, event.clientY);
+        } else if (event.isPrimary) {
+            touch = {
+                id: event.pointerId, board: event.currentTarget, cell: event.target.closest('.cell'),
+                shift: shiftOf(event), x: event.clientX, y: event.clientY,
+            };
+        }
+    }
+
+    function onTouchMove(event) {
+        if (touch !== null && event.pointerId === touch.id &&
+            Math.hypot(event.clientX - touch.x, event.clientY - touch.y) > StillTouch) {
+            touch = null;
+        }
+    }
+
+    function onTouchUp(event) {
+        if (touch !== null && event.pointerId === touch.id) {
+            const {board, cell, shift, x, y} = touch;
+            touch = null;
+            press(board, cell, 1, shift, x, y);
+        }
+    }
+
+    // Watched on the whole page: a second finger anywhere ends the tap.
+    document.addEventListener('pointerdown', (event) => {
+        if (touch !== null && event.pointerId !== touch.id) {
+            touch = null;
+        }
+    }, true);
+    document.addEventListener('pointercancel', () => {
+        touch = null;
+    }, true);
 
     // Arrow keys walk the board, Space and Enter press the cell's centre.
     const steps = {ArrowUp: -1, ArrowDown: 1, ArrowLeft: -Rows, ArrowRight: Rows};
@@ -85,6 +131,8 @@
 
     for (const board of [picture1, picture2]) {
         board.addEventListener('pointerdown', onPointerDown);
+        board.addEventListener('pointermove', onTouchMove);
+        board.addEventListener('pointerup', onTouchUp);
         board.addEventListener('contextmenu', (event) => event.preventDefault());
         board.addEventListener('keydown', onKeyDown);
     }

@@ -1,0 +1,145 @@
+// Fits the play area to the screen and every text to its control. Where the
+// screen holds the window's 657 x 443 the page is laid out as the window is,
+// centred; where it does not, the play area is scaled as a whole, or, on a
+// narrow upright screen, stacked in one column and scaled to its width. Texts
+// that a large font makes too big for their control are shrunk to fit it.
+'use strict';
+
+(() => {
+    const Twin = {width: 657, height: 443};
+    const Column = {width: 305, height: 800};
+    // The window's 12-pixel texts are drawn at no less than 9 pixels.
+    const SmallestScale = 0.75;
+    // The column grows with the screen, up to cells of 80 pixels.
+    const LargestColumnScale = 2;
+    // The dialog's client area and the caption bar above it.
+    const Dialog = {width: 295, height: 110, caption: 22, x: 184, y: 250};
+
+    const root = document.documentElement;
+    const form = document.getElementById('Form1');
+    const fitted = [
+        'Label_R', 'Label_L', 'StartBtn', 'SetBtn',
+        'DialogCaption', 'TwoPlayerOpt_0', 'TwoPlayerOpt_1', 'OKBtn',
+    ].map((id) => document.getElementById(id));
+
+    // Scales are kept to multiples of 1/1024, rounded down, so that the
+    // scaled area never reaches a fraction of a pixel past the screen.
+    const floorScale = (scale) => Math.floor(scale * 1024) / 1024;
+
+    function choose(width, height) {
+        if (width >= Twin.width && height >= Twin.height) {
+            return {stacked: false, scale: 1};
+        }
+        const whole = floorScale(Math.min(width / Twin.width, height / Twin.height));
+        const across = floorScale(width / Twin.width);
+        if (height <= width && whole >= SmallestScale) {
+            return {stacked: false, scale: whole};
+        }
+        if (height <= width && across >= SmallestScale) {
+            return {stacked: false, scale: Math.min(1, across)}; // scrolled up and down
+        }
+        return {stacked: true, scale: floorScale(Math.min(LargestColumnScale, width / Column.width))};
+    }
+
+    function setPixels(name, value) {
+        root.style.setProperty(name, `${value}px`);
+    }
+
+    function layOut() {
+        const width = root.clientWidth;
+        const height = root.clientHeight;
+        const {stacked, scale} = choose(width, height);
+        const size = stacked ? Column : Twin;
+        const drawn = {width: size.width * scale, height: size.height * scale};
+        const left = Math.max(0, Math.floor((width - drawn.width) / 2));
+        const top = Math.max(0, Math.floor((height - drawn.height) / 2));
+        root.classList.toggle('stacked', stacked);
+        root.style.setProperty('--scale', String(scale));
+        setPixels('--left', left);
+        setPixels('--top', top);
+        setPixels('--page-width', Math.floor(left + drawn.width));
+        setPixels('--page-height', Math.ceil(top + drawn.height));
+
+        // The dialog stands where the window puts it while the whole play
+        // area is in view; otherwise in the middle of the screen. Either way
+        // it lies wholly on the screen.
+        const whole = !stacked && top + drawn.height <= height;
+        const dialogScale = whole ? scale : floorScale(Math.min(scale,
+            (width - 2) / Dialog.width, (height - 2) / (Dialog.height + Dialog.caption)));
+        const dialogWidth = Dialog.width * dialogScale;
+        const dialogHeight = (Dialog.height + Dialog.caption) * dialogScale;
+        const x = whole ? left + Dialog.x * scale : (width - dialogWidth) / 2;
+        const y = whole ? top + Dialog.y * scale : (height - dialogHeight) / 2 + Dialog.caption * dialogScale;
+        root.style.setProperty('--dialog-scale', String(dialogScale));
+        setPixels('--dialog-left', Math.floor(x));
+        setPixels('--dialog-top', Math.floor(y));
+        return width;
+    }
+
+    // A text too large for its control is drawn smaller, the whole control
+    // scaled about its corner so that it keeps its place and size on the
+    // screen while its content is laid out in a box as much larger.
+    function fit(element) {
+        for (const property of ['width', 'height', 'transform']) {
+            element.style.removeProperty(property);
+        }
+        const range = document.createRange();
+        range.selectNodeContents(element);
+        const text = range.getBoundingClientRect();
+        const box = element.getBoundingClientRect();
+        if (text.width === 0 || element.offsetWidth === 0) {
+            return;
+        }
+        // From the screen back to the page's pixels, whatever scales the area.
+        const scale = box.width / element.offsetWidth;
+        const room = {width: element.clientWidth, height: element.clientHeight};
+        const shrink = Math.min(1, room.width / (text.width / scale), room.height / (text.height / scale));
+        if (shrink < 1) {
+            const factor = floorScale(shrink * 0.98);
+            element.style.setProperty('width', `${element.offsetWidth / factor}px`);
+            element.style.setProperty('height', `${element.offsetHeight / factor}px`);
+            element.style.setProperty('transform', `scale(${factor})`);
+            element.style.setProperty('transform-origin', '0 0');
+        }
+    }
+
+    function fitTexts() {
+        for (const element of fitted) {
+            fit(element);
+        }
+    }
+
+    function update() {
+        // A scroll bar that comes or goes changes the width once more.
+        if (layOut() !== root.clientWidth) {
+            layOut();
+        }
+        fitTexts();
+    }
+
+    update();
+    window.addEventListener('resize', update);
+    // The labels' texts change with the game; the dialog's texts are laid
+    // out once it opens.
+    const labels = new MutationObserver((changes) => {
+        for (const element of new Set(changes.map((change) => change.target.nodeType === Node.ELEMENT_NODE ?
+            change.target : change.target.parentElement))) {
+            fit(element);
+        }
+    });
+    for (const id of ['Label_R', 'Label_L']) {
+        labels.observe(document.getElementById(id), {childList: true, characterData: true, subtree: true});
+    }
+    new MutationObserver(fitTexts).observe(document.getElementById('Dialog'), {attributeFilter: ['open']});
+    // The reader's font size, a text zoom, added spacing or a late font: all
+    // change the size of a sample text.
+    const sample = document.createElement('span');
+    sample.textContent = '戦艦 A1';
+    sample.setAttribute('aria-hidden', 'true');
+    sample.className = 'unseen';
+    sample.style.setProperty('width', 'auto');
+    sample.style.setProperty('height', 'auto');
+    form.append(sample);
+    new ResizeObserver(fitTexts).observe(sample);
+    document.fonts?.ready.then(fitTexts);
+})();
