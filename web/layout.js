@@ -20,7 +20,7 @@
     const fitted = [
         'Label_R', 'Label_L', 'StartBtn', 'SetBtn',
         'DialogCaption', 'TwoPlayerOpt_0', 'TwoPlayerOpt_1', 'OKBtn',
-    ].map((id) => document.getElementById(id));
+    ].map((id) => document.getElementById(id)).concat(document.querySelector('#Frame2 legend'));
 
     // Scales are kept to multiples of 1/1024, rounded down, so that the
     // scaled area never reaches a fraction of a pixel past the screen.
@@ -76,6 +76,36 @@
         return width;
     }
 
+    const boxOf = (element) => ({
+        left: element.offsetLeft, top: element.offsetTop,
+        right: element.offsetLeft + element.offsetWidth, bottom: element.offsetTop + element.offsetHeight,
+    });
+
+    // Where the control shows its text, in its own pixels: its inside, less
+    // what the controls after it on the play area cover, so that Label_R,
+    // which reaches under the buttons, keeps its text left of them.
+    function roomOf(element, style) {
+        const room = {
+            width: element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+            height: element.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom),
+        };
+        const own = boxOf(element);
+        const later = element.parentElement === form ? element.nextElementSibling : null;
+        for (let other = later; other !== null; other = other.nextElementSibling) {
+            const box = boxOf(other);
+            if (other.offsetWidth === 0 || other.classList.contains('unseen') || box.left >= own.right ||
+                box.right <= own.left || box.top >= own.bottom || box.bottom <= own.top) {
+                continue;
+            }
+            if (box.left > own.left) {
+                room.width = Math.min(room.width, box.left - own.left - element.clientLeft);
+            } else if (box.top > own.top) {
+                room.height = Math.min(room.height, box.top - own.top - element.clientTop);
+            }
+        }
+        return room;
+    }
+
     // A text too large for its control is drawn smaller, the whole control
     // scaled about its corner so that it keeps its place and size on the
     // screen while its content is laid out in a box as much larger.
@@ -90,14 +120,28 @@
         if (text.width === 0 || element.offsetWidth === 0) {
             return;
         }
-        // From the screen back to the page's pixels, whatever scales the area.
+        // Across, the text as drawn, brought back to the page's pixels from
+        // whatever scales the area; down, its lines at their line height.
         const scale = box.width / element.offsetWidth;
-        const room = {width: element.clientWidth, height: element.clientHeight};
-        const shrink = Math.min(1, room.width / (text.width / scale), room.height / (text.height / scale));
-        if (shrink < 1) {
+        const style = getComputedStyle(element);
+        const room = roomOf(element, style);
+        const lines = new Set([...element.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE)
+            .flatMap((node) => {
+                const words = document.createRange();
+                words.selectNodeContents(node);
+                return [...words.getClientRects()].map((line) => Math.round(line.bottom / scale));
+            })).size;
+        const height = lines * parseFloat(style.lineHeight);
+        const shrink = Math.min(1, room.width / (text.width / scale), room.height / height);
+        // A line height of 16.0008 pixels fits a room of 16.
+        if (shrink < 0.999) {
             const factor = floorScale(shrink * 0.98);
-            element.style.setProperty('width', `${element.offsetWidth / factor}px`);
-            element.style.setProperty('height', `${element.offsetHeight / factor}px`);
+            // A frame's caption keeps its box, which sets where the frame's
+            // border runs: its text simply starts at its corner.
+            if (element.tagName !== 'LEGEND') {
+                element.style.setProperty('width', `${element.offsetWidth / factor}px`);
+                element.style.setProperty('height', `${element.offsetHeight / factor}px`);
+            }
             element.style.setProperty('transform', `scale(${factor})`);
             element.style.setProperty('transform-origin', '0 0');
         }

@@ -109,8 +109,10 @@ test('cells, labels and buttons carry the window\'s accessible names', async () 
         }
     }
     names.push(['img_b2_35', '右 F6']);
+    // While the ships are placed the left board takes no press.
     for (const [id, name] of names) {
-        assert.deepEqual(await cellNode(game, id), {role: 'button', name, description: 'なし', disabled: false});
+        assert.deepEqual(await cellNode(game, id),
+                         {role: 'button', name, description: 'なし', disabled: id.startsWith('img_b1')});
     }
     // Each picture has its description; a locked cell is a disabled button.
     const referee = new Referee(false);
@@ -134,7 +136,8 @@ test('cells, labels and buttons carry the window\'s accessible names', async () 
     const buttons = flat(tree).filter((node) => node.role === 'button' && !/^[左右] /.test(node.name));
     assert.deepEqual(buttons.map((node) => node.name), [Captions.Restart, Captions.Settings]);
     // A screen reader walks a board row by row, as it is read.
-    const walk = flat(tree).filter((node) => node.name?.startsWith('左 ')).map((node) => node.name);
+    const walk = flat(tree).filter((node) => node.role === 'button' && node.name?.startsWith('左 '))
+        .map((node) => node.name);
     assert.deepEqual(walk.slice(0, 8), ['左 A1', '左 B1', '左 C1', '左 D1', '左 E1', '左 F1', '左 A2', '左 B2']);
     assert.equal(walk.length, 36);
     await game.close();
