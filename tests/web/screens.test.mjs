@@ -1,0 +1,216 @@
+// The page on phones, tablets, zoomed and small windows: every control on the
+// screen or a scroll away and never beside it, cells and texts large enough,
+// the window's layout kept where it is scaled, the dialog whole, one whole
+// game by taps, and fingers that pinch or drag pressing nothing.
+import assert from 'node:assert/strict';
+import {after, before, describe, test} from 'node:test';
+import {Layout, cellOrigin} from './site.mjs';
+import {Referee} from './referee.mjs';
+import {Expected} from './texts.mjs';
+import {ScreenPage, Screens, startSite} from './screens.mjs';
+
+let site;
+before(async () => {
+    site = await startSite();
+});
+after(async () => {
+    await site?.close();
+});
+
+const everyCell = Array.from({length: 36}, (_, index) => index);
+const cellIds = ['img_b1', 'img_b2'].flatMap((prefix) => everyCell.map((index) => `${prefix}_${index}`));
+const texts = ['Label_R', 'Label_L', 'StartBtn', 'SetBtn'];
+
+// Every control and cell as drawn, in the page's coordinates (the scroll
+// added), with the scale it is drawn at and its font size as drawn.
+function measure(page, ids) {
+    return page.evaluate((ids) => {
+        const root = document.documentElement;
+        const area = document.getElementById('Form1').getBoundingClientRect();
+        return {
+            width: root.clientWidth,
+            height: root.clientHeight,
+            scrollWidth: root.scrollWidth,
+            scrollHeight: root.scrollHeight,
+            stacked: root.classList.contains('stacked'),
+            area: {x: area.x + scrollX, y: area.y + scrollY, width: area.width, height: area.height},
+            boxes: Object.fromEntries(ids.map((id) => {
+                const element = document.getElementById(id);
+                const box = element.getBoundingClientRect();
+                const scale = box.width / element.offsetWidth;
+                return [id, {
+                    x: box.x + scrollX, y: box.y + scrollY, width: box.width, height: box.height,
+                    font: parseFloat(getComputedStyle(element).fontSize) * scale,
+                }];
+            })),
+        };
+    }, ids);
+}
+
+const inside = (box, outer, slack = 0.01) => box.x >= outer.x - slack && box.y >= outer.y - slack &&
+    box.x + box.width <= outer.x + outer.width + slack && box.y + box.height <= outer.y + outer.height + slack;
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+describe('every screen', () => {
+    for (const screen of Screens) {
+        test(`${screen.name}: all on the page, none beside it, large enough`, async () => {
+            const game = await ScreenPage.open(site, {viewport: screen.viewport});
+            const ids = [...Object.keys(Layout), ...cellIds];
+            const seen = await measure(game.page, ids);
+            assert.equal(seen.stacked, screen.stacked, 'the layout chosen');
+            assert.ok(seen.scrollWidth <= seen.width, `no sideways scroll: ${seen.scrollWidth} > ${seen.width}`);
+            // On the page, inside the play area, which lies within the width.
+            const page = {x: 0, y: 0, width: seen.width, height: seen.scrollHeight};
+            assert.ok(inside(seen.area, page), 'the play area lies on the page');
+            for (const id of ids) {
+                assert.ok(inside(seen.boxes[id], seen.area), `${id} inside the play area`);
+            }
+            // No control hides another, but for Label_R reaching under the
+            // buttons as the window has it.
+            const controls = Object.keys(Layout);
+            for (const [i, a] of controls.entries()) {
+                for (const b of controls.slice(i + 1)) {
+                    if (!(a === 'Label_R' && b.endsWith('Btn')) || screen.stacked) {
+                        assert.ok(!overlap(seen.boxes[a], seen.boxes[b]), `${a} and ${b} apart`);
+                    }
+                }
+            }
+            // Each board keeps its inner geometry, scaled as a whole.
+            for (const [prefix, board] of [['img_b1', 'Picture1'], ['img_b2', 'Picture2']]) {
+                const corner = seen.boxes[board];
+                const scale = corner.width / Layout[board].width;
+                for (const index of everyCell) {
+                    const cell = seen.boxes[`${prefix}_${index}`];
+                    assert.ok(Math.abs(cell.x - corner.x - cellOrigin(index).x * scale) < 0.05, `${prefix}_${index} across`);
+                    assert.ok(Math.abs(cell.y - corner.y - cellOrigin(index).y * scale) < 0.05, `${prefix}_${index} down`);
+                    assert.ok(cell.width >= screen.cell && cell.height >= screen.cell,
+                              `${prefix}_${index} is ${cell.width} pixels, under ${screen.cell}`);
+                }
+            }
+            for (const id of texts) {
+                assert.ok(seen.boxes[id].font >= screen.text, `${id} text ${seen.boxes[id].font} pixels, under ${screen.text}`);
+            }
+            // Where the window's layout is kept, every control stands at its
+            // place, scaled with the area.
+            if (!screen.stacked) {
+                const scale = seen.area.width / 657;
+                for (const id of controls) {
+                    const box = seen.boxes[id];
+                    const want = Layout[id];
+                    assert.ok(Math.abs(box.x - seen.area.x - want.x * scale) < 0.05 &&
+                              Math.abs(box.y - seen.area.y - want.y * scale) < 0.05 &&
+                              Math.abs(box.width - want.width * scale) < 0.05, `${id} at its place`);
+                }
+            }
+            await game.close();
+        });
+    }
+
+    // The dialog lies wholly on the screen with its caption; each option and
+    // "閉じる" take a pointer at their centre.
+    for (const screen of Screens) {
+        test(`${screen.name}: the dialog whole and every choice in it at hand`, async () => {
+            const game = await ScreenPage.open(site, {viewport: screen.viewport});
+            await game.page.$eval('#SetBtn', (button) => button.scrollIntoView({block: 'center'}));
+            await game.click('SetBtn');
+            const parts = ['Dialog', 'DialogCaption', 'Frame2', 'TwoPlayerOpt_0', 'TwoPlayerOpt_1', 'OKBtn'];
+            // The screen as the page sees it, in its own pixels.
+            const {viewport, seen} = await game.page.evaluate((parts) => ({
+                viewport: {x: 0, y: 0, width: visualViewport.width, height: visualViewport.height},
+                seen: parts.map((id) => {
+                    const box = document.getElementById(id).getBoundingClientRect();
+                    const centre = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+                    return {id, box: {x: box.x, y: box.y, width: box.width, height: box.height},
+                        hit: centre?.closest(`#${id}`) !== null};
+                }),
+            }), parts);
+            for (const {id, box, hit} of seen) {
+                assert.ok(inside(box, viewport), `${id} on the screen: ${JSON.stringify(box)}`);
+                assert.ok(hit, `${id} takes a pointer at its centre`);
+            }
+            await game.click('TwoPlayerOpt_1');
+            await game.closeDialog('button');
+            await game.expect(new Referee(true), 'two players chosen on this screen');
+            await game.close();
+        });
+    }
+});
+
+describe('taps', () => {
+    for (const screen of Screens.filter((screen) => screen.viewport.hasTouch)) {
+        test(`${screen.name}: a whole game by taps`, async () => {
+            const game = await ScreenPage.open(site, {viewport: screen.viewport});
+            const referee = new Referee(false);
+            for (const index of [0, 14, 35]) {
+                await game.play(referee, 'right', index, 'touch');
+            }
+            await game.fireToTheEnd(referee, everyCell, {hows: everyCell.map(() => 'touch')});
+            await game.close();
+        });
+    }
+
+    // Fingers that do something else than tap, on a board that takes
+    // presses: while the ships are placed on the right board, and in battle
+    // on the left one. Each row gives the fingers' steps around a cell's
+    // centre, and what the browser must have done with them.
+    const gestures = [
+        {name: 'a drag up', fingers: (x, y) => [...steps(12, (i) => [[x, y - 15 * i]]), []], scrolls: true},
+        {name: 'a short drag aside', fingers: (x, y) => [...steps(4, (i) => [[x + 5 * i, y]]), []]},
+        // Too short for the browser to scroll, long enough to be no tap.
+        {name: 'a slide of 14 pixels', fingers: (x, y) => [...steps(7, (i) => [[x + 2 * i, y]]), []]},
+        {name: 'a pinch outwards', fingers: (x, y) => [
+            ...steps(20, (i) => [[x - 6 * i, y - 6 * i], [x + 10 + 6 * i, y + 10 + 6 * i]]), []], zooms: true},
+        {name: 'two fingers resting and lifted', fingers: (x, y) => [[[x, y]], [[x, y], [x + 40, y]], []]},
+    ];
+    function steps(count, fingers) {
+        return Array.from({length: count + 1}, (_, i) => fingers(i));
+    }
+
+    for (const {name, fingers, scrolls, zooms} of gestures) {
+        test(`${name} on a board presses nothing${zooms ? ' and zooms' : ''}${scrolls ? ' and scrolls' : ''}`, async () => {
+            const phone = Screens[0];
+            for (const phase of ['placing', 'battle']) {
+                const game = await ScreenPage.open(site, {viewport: phone.viewport});
+                const referee = new Referee(false);
+                if (phase === 'battle') {
+                    for (const index of [0, 14, 35]) {
+                        await game.play(referee, 'right', index, 'touch');
+                    }
+                }
+                const board = phase === 'battle' ? 'left' : 'right';
+                // Low enough on the board that a drag up has room to scroll.
+                const {x, y} = await game.cellPoint(board, 3);
+                const before = await game.view();
+                await game.touch(fingers(x, y));
+                await game.expect(referee, `${name} while ${phase}`);
+                const after = await game.view();
+                if (zooms) {
+                    assert.ok(after.zoom > before.zoom * 1.2, `${name} while ${phase} zooms: ${after.zoom}`);
+                }
+                if (scrolls) {
+                    assert.ok(after.scrolled > before.scrolled + 20, `${name} while ${phase} scrolls: ${after.scrolled}`);
+                }
+                // The next still tap is a press again, back at the page's zoom.
+                if (zooms) {
+                    await game.unzoom();
+                }
+                if (phase === 'battle') {
+                    await game.fireToTheEnd(referee, [20], {toTheEnd: false, hows: ['touch']});
+                } else {
+                    await game.play(referee, board, 20, 'touch');
+                }
+                await game.close();
+            }
+        });
+    }
+
+    test('on a phone held on its side a drag on a board presses nothing', async () => {
+        const game = await ScreenPage.open(site, {viewport: Screens[1].viewport});
+        const referee = new Referee(false);
+        const {x, y} = await game.cellPoint('right', 14);
+        await game.touch([...steps(10, (i) => [[x + 8 * i, y + 4 * i]]), []]);
+        await game.expect(referee, 'a drag across the right board');
+        assert.equal((await game.state()).R, Expected.PlaceShips);
+        await game.close();
+    });
+});
