@@ -104,10 +104,15 @@ export class ScreenPage extends GamePage {
 }
 
 // Turns the page's contrast theme on or off, as the system's setting does.
+// The session stays open: its emulation ends with it.
+const themes = new WeakMap();
 export async function forceColors(page, active) {
-    const cdp = await page.createCDPSession();
-    await cdp.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: active ? 'active' : 'none'}]});
-    await cdp.detach();
+    if (!themes.has(page)) {
+        themes.set(page, await page.createCDPSession());
+    }
+    await themes.get(page).send('Emulation.setEmulatedMedia', {
+        features: [{name: 'forced-colors', value: active ? 'active' : 'none'}],
+    });
 }
 
 // The site of site.mjs in a browser whose reader set a minimum font size,
