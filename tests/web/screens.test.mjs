@@ -120,13 +120,16 @@ describe('every screen', () => {
                 seen: parts.map((id) => {
                     const box = document.getElementById(id).getBoundingClientRect();
                     const centre = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+                    const element = document.getElementById(id);
                     return {id, box: {x: box.x, y: box.y, width: box.width, height: box.height},
-                        hit: centre?.closest(`#${id}`) !== null};
+                        hit: centre?.closest(`#${id}`) !== null,
+                        font: parseFloat(getComputedStyle(element).fontSize) * box.width / element.offsetWidth};
                 }),
             }), parts);
-            for (const {id, box, hit} of seen) {
+            for (const {id, box, hit, font} of seen) {
                 assert.ok(inside(box, viewport), `${id} on the screen: ${JSON.stringify(box)}`);
                 assert.ok(hit, `${id} takes a pointer at its centre`);
+                assert.ok(font >= screen.text, `${id} text ${font} pixels, under ${screen.text}`);
             }
             await game.click('TwoPlayerOpt_1');
             await game.closeDialog('button');
