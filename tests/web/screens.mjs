@@ -20,6 +20,8 @@ export const Screens = [
         stacked: false, cell: 24, text: 9},
     {name: 'tablet, 768 x 1024', viewport: {width: 768, height: 1024, deviceScaleFactor: 2, hasTouch: true, isMobile: true},
         stacked: false, cell: 24, text: 12},
+    {name: 'desktop, 1280 x 720', viewport: {width: 1280, height: 720, deviceScaleFactor: 1},
+        stacked: false, cell: 24, text: 12},
     {name: '1280 x 720 at 200 %', viewport: {width: 640, height: 360, deviceScaleFactor: 2},
         stacked: false, cell: 24, text: 9},
     {name: 'small window, 320 x 256', viewport: {width: 320, height: 256, deviceScaleFactor: 1},

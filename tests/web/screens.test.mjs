@@ -131,6 +131,18 @@ describe('every screen', () => {
                 assert.ok(hit, `${id} takes a pointer at its centre`);
                 assert.ok(font >= screen.text, `${id} text ${font} pixels, under ${screen.text}`);
             }
+            // Where the whole play area is in view in the window's layout, the
+            // dialog stands where the window puts it, scaled with the area.
+            const area = await game.page.$eval('#Form1', (form) => {
+                const box = form.getBoundingClientRect();
+                return {x: box.x, y: box.y, width: box.width, height: box.height};
+            });
+            if (!screen.stacked && inside(area, viewport)) {
+                const scale = area.width / 657;
+                const dialog = seen.find(({id}) => id === 'Dialog').box;
+                assert.ok(Math.abs(dialog.x - area.x - 184 * scale) < 1 && Math.abs(dialog.y - area.y - 250 * scale) < 1 &&
+                          Math.abs(dialog.width - 295 * scale) < 0.05, `the dialog at its place: ${JSON.stringify(dialog)}`);
+            }
             await game.click('TwoPlayerOpt_1');
             await game.closeDialog('button');
             await game.expect(new Referee(true), 'two players chosen on this screen');
