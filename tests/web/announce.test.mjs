@@ -25,8 +25,7 @@ async function watched(game, press) {
         window.__watch = new MutationObserver((records) => {
             for (const record of records) {
                 const target = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
-                const owner = target.closest('.cell, #Announcer, .label');
-                window.__changes.push(owner.classList.contains('cell') ? owner.id : owner.id);
+                window.__changes.push(target.closest('.cell, #Announcer, .label').id);
             }
         });
         window.__watch.observe(document.getElementById('Form1'), {
