@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -239,6 +240,198 @@ QAccessibleInterface* CellInterface(BoardPicture& board, int index)
     return boardInterface != nullptr ? boardInterface->child(ChildOf(index)) : nullptr;
 }
 
+constexpr char AnnouncedText[] = "zanporuAnnouncedText";
+constexpr char AnnouncePending[] = "zanporuAnnouncePending";
+constexpr char WatchedForActivation[] = "zanporuWatchedForActivation";
+
+// The text of a message label, if it is not empty and not the text last
+// offered to screen readers; it counts as offered from now on.
+QString TakeNewText(QLabel* label)
+{
+    const QString text = label->text();
+    if (text == label->property(AnnouncedText).toString()) {
+        return {};
+    }
+    label->setProperty(AnnouncedText, text);
+    return text;
+}
+
+// What the window says after a press on a board: a notification that only
+// screen readers find, the last child of the window. It is never drawn, takes
+// no focus and has no place on the screen; its name is the last thing said.
+class AccessibleAnnouncer final : public QAccessibleInterface
+{
+public:
+    explicit AccessibleAnnouncer(QWidget* window) : window_(window) {}
+
+    // Says text in one piece: a notification that shows is what screen
+    // readers speak unasked, and each one they speak cuts the one before short.
+    void say(const QString& text)
+    {
+        text_ = text;
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+
+    bool isValid() const override { return !window_.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(window_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? text_ : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!window_) {
+            s.invalid = true;
+            return s;
+        }
+        s.invisible = !window_->isVisible();
+        return s;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QString text_;
+};
+
+// A top-level window is a frame on the bus, named by its caption. Its
+// children are its widgets and, last, the announcer, which tells what each
+// press on a board did.
+class AccessibleWindow final : public QAccessibleWidget
+{
+public:
+    explicit AccessibleWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    ~AccessibleWindow() override
+    {
+        if (announcer_ != 0) {
+            QAccessible::deleteAccessibleInterface(announcer_);
+        }
+    }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == QAccessibleWidget::childCount() ? announcer()
+                                                        : QAccessibleWidget::child(index);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child != nullptr && child == announcer() ? QAccessibleWidget::childCount()
+                                                        : QAccessibleWidget::indexOfChild(child);
+    }
+
+    void pressStarted()
+    {
+        if (pressDepth_++ == 0) {
+            changedCells_.clear();
+            changedLabels_.clear();
+        }
+    }
+
+    void pressHandled()
+    {
+        if (--pressDepth_ == 0) {
+            announcePress();
+        }
+    }
+
+    void cellChanged(BoardPicture& board, int index, const ScaledPicture* before)
+    {
+        if (pressDepth_ == 0) {
+            return;
+        }
+        for (const ChangedCell& cell : changedCells_) {
+            if (cell.board == &board && cell.index == index) {
+                return;
+            }
+        }
+        changedCells_.push_back({&board, index, before});
+    }
+
+    void messageChanged(QLabel* label)
+    {
+        if (pressDepth_ != 0 && !changedLabels_.contains(label)) {
+            changedLabels_.append(label);
+        }
+    }
+
+private:
+    // A cell the press changed, with the picture it showed before.
+    struct ChangedCell
+    {
+        QPointer<BoardPicture> board;
+        int index = 0;
+        const ScaledPicture* before = nullptr;
+    };
+
+    AccessibleAnnouncer* announcer() const
+    {
+        if (announcer_ == 0) {
+            announcer_ =
+                QAccessible::registerAccessibleInterface(new AccessibleAnnouncer(widget()));
+        }
+        return static_cast<AccessibleAnnouncer*>(QAccessible::accessibleInterface(announcer_));
+    }
+
+    // Each cell as its name and what it now shows, "左 B2 外れ", in the order
+    // the game changed them; a cell that shows in the end what it showed
+    // before (a ship placed and at once hidden) was never seen to change.
+    // Then the new texts of the messages, each on a line of its own, as they
+    // would otherwise have spoken for themselves.
+    void announcePress()
+    {
+        QStringList cells;
+        for (const ChangedCell& changed : changedCells_) {
+            if (!changed.board || changed.board->cell(changed.index).picture == changed.before) {
+                continue;
+            }
+            if (QAccessibleInterface* cell = CellInterface(*changed.board, changed.index)) {
+                cells << cell->text(QAccessible::Name) + QLatin1Char(' ') +
+                             cell->text(QAccessible::Description);
+            }
+        }
+        changedCells_.clear();
+        if (cells.isEmpty()) {
+            changedLabels_.clear();
+            return;
+        }
+        QString text = cells.join(QStringLiteral("、"));
+        for (const QPointer<QLabel>& label : std::as_const(changedLabels_)) {
+            if (label) {
+                const QString message = TakeNewText(label);
+                if (!message.isEmpty()) {
+                    text += QLatin1Char('\n') + message;
+                }
+            }
+        }
+        changedLabels_.clear();
+        announcer()->say(text);
+    }
+
+    int pressDepth_ = 0;
+    std::vector<ChangedCell> changedCells_;
+    QList<QPointer<QLabel>> changedLabels_;
+    mutable QAccessible::Id announcer_ = 0;
+};
+
 // A message label: a notification whose name is its text, so that a screen
 // reader speaks it when it is shown anew.
 class AccessibleMessage final : public QAccessibleWidget
@@ -270,6 +463,11 @@ public:
     }
 };
 
+AccessibleWindow* WindowInterface(QWidget* window)
+{
+    return dynamic_cast<AccessibleWindow*>(QAccessible::queryAccessibleInterface(window));
+}
+
 bool IsMessageLabel(const QLabel& label)
 {
     return qobject_cast<const Form1*>(label.parentWidget()) != nullptr &&
@@ -280,8 +478,7 @@ bool IsMessageLabel(const QLabel& label)
 QAccessibleInterface* Factory(const QString& key, QObject* object)
 {
     if (key == QLatin1String("Form1")) {
-        // A top-level window is a frame on the bus, named by its caption.
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+        return new AccessibleWindow(static_cast<QWidget*>(object));
     }
     if (key == QLatin1String("BoardPicture")) {
         return new AccessibleBoard(static_cast<BoardPicture*>(object));
@@ -298,19 +495,10 @@ QAccessibleInterface* Factory(const QString& key, QObject* object)
     return nullptr;
 }
 
-constexpr char AnnouncedText[] = "zanporuAnnouncedText";
-constexpr char AnnouncePending[] = "zanporuAnnouncePending";
-constexpr char WatchedForActivation[] = "zanporuWatchedForActivation";
-
 void Announce(QLabel* label)
 {
     label->setProperty(AnnouncePending, false);
-    const QString text = label->text();
-    if (text == label->property(AnnouncedText).toString()) {
-        return;
-    }
-    label->setProperty(AnnouncedText, text);
-    if (text.isEmpty()) {
+    if (TakeNewText(label).isEmpty()) {
         return;
     }
     // A notification that shows is what screen readers speak unasked; a
@@ -369,6 +557,9 @@ void Install()
 
 void MessageChanged(QLabel* label)
 {
+    if (AccessibleWindow* window = WindowInterface(label->window())) {
+        window->messageChanged(label);
+    }
     // One press may write a label several times; only its last text is seen,
     // and only that is spoken.
     if (label->property(AnnouncePending).toBool()) {
@@ -383,11 +574,14 @@ void MessageChanged(QLabel* label)
     }
 }
 
-void CellChanged(BoardPicture& board, int index)
+void CellChanged(BoardPicture& board, int index, const ScaledPicture* before)
 {
     if (QAccessibleInterface* cell = CellInterface(board, index)) {
         QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&changed);
+    }
+    if (AccessibleWindow* window = WindowInterface(board.window())) {
+        window->cellChanged(board, index, before);
     }
 }
 
@@ -404,6 +598,20 @@ void CellFocused(BoardPicture& board, int index)
             QAccessible::updateAccessibility(&focused);
         }
     });
+}
+
+PressAnnouncement::PressAnnouncement(QWidget& window) : window_(window)
+{
+    if (AccessibleWindow* iface = WindowInterface(&window_)) {
+        iface->pressStarted();
+    }
+}
+
+PressAnnouncement::~PressAnnouncement()
+{
+    if (AccessibleWindow* iface = WindowInterface(&window_)) {
+        iface->pressHandled();
+    }
 }
 
 } // namespace Accessibility
