@@ -257,85 +257,28 @@ QString TakeNewText(QLabel* label)
 }
 
 // What the window says after a press on a board: a notification that only
-// screen readers find, the last child of the window. It is never drawn, takes
+// screen readers find. Its widget is never shown, so it is never drawn, takes
 // no focus and has no place on the screen; its name is the last thing said.
-class AccessibleAnnouncer final : public QAccessibleInterface
+class AccessibleAnnouncer final : public QAccessibleWidget
 {
 public:
-    explicit AccessibleAnnouncer(QWidget* window) : window_(window) {}
-
-    // Says text in one piece: a notification that shows is what screen
-    // readers speak unasked, and each one they speak cuts the one before short.
-    void say(const QString& text)
+    explicit AccessibleAnnouncer(QWidget* announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification)
     {
-        text_ = text;
-        QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
     }
-
-    bool isValid() const override { return !window_.isNull(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(window_.data());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text t) const override
     {
         return t == QAccessible::Name ? text_ : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
 
+    // Present for as long as its window is, though never shown.
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        if (!window_) {
-            s.invalid = true;
-            return s;
-        }
-        s.invisible = !window_->isVisible();
+        s.invisible = !widget()->window()->isVisible();
         return s;
-    }
-
-private:
-    QPointer<QWidget> window_;
-    QString text_;
-};
-
-// A top-level window is a frame on the bus, named by its caption. Its
-// children are its widgets and, last, the announcer, which tells what each
-// press on a board did.
-class AccessibleWindow final : public QAccessibleWidget
-{
-public:
-    explicit AccessibleWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
-
-    ~AccessibleWindow() override
-    {
-        if (announcer_ != 0) {
-            QAccessible::deleteAccessibleInterface(announcer_);
-        }
-    }
-
-    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        return index == QAccessibleWidget::childCount() ? announcer()
-                                                        : QAccessibleWidget::child(index);
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        return child != nullptr && child == announcer() ? QAccessibleWidget::childCount()
-                                                        : QAccessibleWidget::indexOfChild(child);
     }
 
     void pressStarted()
@@ -382,20 +325,12 @@ private:
         const ScaledPicture* before = nullptr;
     };
 
-    AccessibleAnnouncer* announcer() const
-    {
-        if (announcer_ == 0) {
-            announcer_ =
-                QAccessible::registerAccessibleInterface(new AccessibleAnnouncer(widget()));
-        }
-        return static_cast<AccessibleAnnouncer*>(QAccessible::accessibleInterface(announcer_));
-    }
-
     // Each cell as its name and what it now shows, "左 B2 外れ", in the order
     // the game changed them; a cell that shows in the end what it showed
     // before (a ship placed and at once hidden) was never seen to change.
-    // Then the new texts of the messages, each on a line of its own, as they
-    // would otherwise have spoken for themselves.
+    // Then the new texts of the messages, each on a line of its own, instead
+    // of their own notifications: a screen reader cuts short what it is
+    // saying for every notification that shows.
     void announcePress()
     {
         QStringList cells;
@@ -423,14 +358,26 @@ private:
             }
         }
         changedLabels_.clear();
-        announcer()->say(text);
+        text_ = text;
+        QAccessibleEvent shown(widget(), QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
     }
 
+    QString text_;
     int pressDepth_ = 0;
     std::vector<ChangedCell> changedCells_;
     QList<QPointer<QLabel>> changedLabels_;
-    mutable QAccessible::Id announcer_ = 0;
 };
+
+const QLatin1String AnnouncerName("Announcer");
+
+AccessibleAnnouncer* AnnouncerOf(const QWidget* window)
+{
+    auto* announcer = window->findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
+    return announcer != nullptr ? dynamic_cast<AccessibleAnnouncer*>(
+                                      QAccessible::queryAccessibleInterface(announcer))
+                                : nullptr;
+}
 
 // A message label: a notification whose name is its text, so that a screen
 // reader speaks it when it is shown anew.
@@ -463,11 +410,6 @@ public:
     }
 };
 
-AccessibleWindow* WindowInterface(QWidget* window)
-{
-    return dynamic_cast<AccessibleWindow*>(QAccessible::queryAccessibleInterface(window));
-}
-
 bool IsMessageLabel(const QLabel& label)
 {
     return qobject_cast<const Form1*>(label.parentWidget()) != nullptr &&
@@ -478,13 +420,18 @@ bool IsMessageLabel(const QLabel& label)
 QAccessibleInterface* Factory(const QString& key, QObject* object)
 {
     if (key == QLatin1String("Form1")) {
-        return new AccessibleWindow(static_cast<QWidget*>(object));
+        // A top-level window is a frame on the bus, named by its caption.
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
     if (key == QLatin1String("BoardPicture")) {
         return new AccessibleBoard(static_cast<BoardPicture*>(object));
     }
     if (key == QLatin1String("Dialog")) {
         return new AccessibleDialog(static_cast<QWidget*>(object));
+    }
+    if (key == QLatin1String("QWidget") && object->objectName() == AnnouncerName &&
+        qobject_cast<const Form1*>(object->parent()) != nullptr) {
+        return new AccessibleAnnouncer(static_cast<QWidget*>(object));
     }
     if (key == QLatin1String("QLabel")) {
         auto* label = static_cast<QLabel*>(object);
@@ -557,8 +504,8 @@ void Install()
 
 void MessageChanged(QLabel* label)
 {
-    if (AccessibleWindow* window = WindowInterface(label->window())) {
-        window->messageChanged(label);
+    if (AccessibleAnnouncer* announcer = AnnouncerOf(label->window())) {
+        announcer->messageChanged(label);
     }
     // One press may write a label several times; only its last text is seen,
     // and only that is spoken.
@@ -580,8 +527,8 @@ void CellChanged(BoardPicture& board, int index, const ScaledPicture* before)
         QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&changed);
     }
-    if (AccessibleWindow* window = WindowInterface(board.window())) {
-        window->cellChanged(board, index, before);
+    if (AccessibleAnnouncer* announcer = AnnouncerOf(board.window())) {
+        announcer->cellChanged(board, index, before);
     }
 }
 
@@ -600,17 +547,27 @@ void CellFocused(BoardPicture& board, int index)
     });
 }
 
+void AddAnnouncer(QWidget& window)
+{
+    auto* announcer = new QWidget(&window);
+    announcer->setObjectName(AnnouncerName);
+    announcer->setFocusPolicy(Qt::NoFocus);
+    announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    announcer->setGeometry(0, 0, 0, 0);
+    announcer->hide();
+}
+
 PressAnnouncement::PressAnnouncement(QWidget& window) : window_(window)
 {
-    if (AccessibleWindow* iface = WindowInterface(&window_)) {
-        iface->pressStarted();
+    if (AccessibleAnnouncer* announcer = AnnouncerOf(&window_)) {
+        announcer->pressStarted();
     }
 }
 
 PressAnnouncement::~PressAnnouncement()
 {
-    if (AccessibleWindow* iface = WindowInterface(&window_)) {
-        iface->pressHandled();
+    if (AccessibleAnnouncer* announcer = AnnouncerOf(&window_)) {
+        announcer->pressHandled();
     }
 }
 

@@ -27,6 +27,11 @@ void CellChanged(BoardPicture& board, int index, const ScaledPicture* before);
 // The keyboard focus of a board has moved onto this cell.
 void CellFocused(BoardPicture& board, int index);
 
+// Gives the window the notification that tells what each press on one of its
+// boards did: screen readers find it as a child of the window, the eye never
+// sees it.
+void AddAnnouncer(QWidget& window);
+
 // While one lives, the window is handling a press on one of its boards. When
 // it ends, a screen reader hears in one piece what a sighted player takes in
 // at a glance: every cell whose picture the press changed, by its name and

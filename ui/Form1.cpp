@@ -77,6 +77,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
 
     Label_R = TextLabel("Label_R", TwipRect(6360, 1080, 3135, 735), this);
     Label_L = TextLabel("Label_L", TwipRect(1560, 5400, 3135, 735), this);
+    Accessibility::AddAnnouncer(*this);
 
     for (const auto& [name, left, top] :
          {std::tuple{"Picture3", 5160, 720}, std::tuple{"Picture4", 360, 5040}}) {
