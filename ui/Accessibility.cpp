@@ -371,8 +371,13 @@ private:
 
 const QLatin1String AnnouncerName("Announcer");
 
+// The announcer of a window, while a screen reader listens: else no press
+// needs to be put into words.
 AccessibleAnnouncer* AnnouncerOf(const QWidget* window)
 {
+    if (!QAccessible::isActive()) {
+        return nullptr;
+    }
     auto* announcer = window->findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
     return announcer != nullptr ? dynamic_cast<AccessibleAnnouncer*>(
                                       QAccessible::queryAccessibleInterface(announcer))
@@ -561,13 +566,19 @@ PressAnnouncement::PressAnnouncement(QWidget& window) : window_(window)
 {
     if (AccessibleAnnouncer* announcer = AnnouncerOf(&window_)) {
         announcer->pressStarted();
+        started_ = true;
     }
 }
 
 PressAnnouncement::~PressAnnouncement()
 {
-    if (AccessibleAnnouncer* announcer = AnnouncerOf(&window_)) {
-        announcer->pressHandled();
+    if (!started_) {
+        return;
+    }
+    auto* announcer = window_.findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
+    if (auto* iface =
+            dynamic_cast<AccessibleAnnouncer*>(QAccessible::queryAccessibleInterface(announcer))) {
+        iface->pressHandled();
     }
 }
 

@@ -18,7 +18,8 @@ void Install();
 
 // The text of a message label has changed. Once the event that changed it is
 // handled, its final text is offered to screen readers, unless it is empty or
-// the same as the text last offered.
+// the same as the text last offered; after a press that changed cells, as part
+// of what the press is heard to have done (PressAnnouncement).
 void MessageChanged(QLabel* label);
 
 // A cell now shows another picture than before.
@@ -48,6 +49,7 @@ public:
 
 private:
     QWidget& window_;
+    bool started_ = false;
 };
 
 } // namespace Accessibility
