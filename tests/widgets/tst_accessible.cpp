@@ -347,12 +347,13 @@ private slots:
             const QString told =
                 cell->text(QAccessible::Name) + u' ' + cell->text(QAccessible::Description);
             changed << told;
-            const auto event = std::find_if(heard.begin(), heard.end(), [cell](const Heard& e) {
+            // Its last word on the change.
+            const auto event = std::find_if(heard.rbegin(), heard.rend(), [cell](const Heard& e) {
                 return e.source == cell && e.type == QAccessible::DescriptionChanged;
             });
-            QVERIFY2(event != heard.end(), qPrintable(told + u" changed untold"_s));
+            QVERIFY2(event != heard.rend(), qPrintable(told + u" changed untold"_s));
             QCOMPARE(event->name + u' ' + event->description, told);
-            lastChange = std::max(lastChange, static_cast<std::size_t>(event - heard.begin()));
+            lastChange = std::max(lastChange, static_cast<std::size_t>(heard.rend() - event - 1));
         }
         QAccessibleInterface* announcer = Announcer();
         QVERIFY(announcer != nullptr);
