@@ -126,6 +126,24 @@ def transcript(debug_file):
     return sorted(said + [(when, "key", name) for when, name in keys])
 
 
+def cut_short(events):
+    """The notifications Orca stopped for another one before the next key.
+
+    Orca speaks every notification at once, stopping whatever it is saying,
+    so of two notifications after one key only the last is heard whole.
+    What came before the first key (the window coming up) is left out.
+    """
+    cut, pending, started = [], None, False
+    for _, kind, what in events:
+        if kind == "key":
+            pending, started = None, True
+        elif started and what.startswith("notification "):
+            if pending is not None:
+                cut.append(pending)
+            pending = what
+    return cut
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     if len(args) not in (1, 2):
@@ -149,8 +167,14 @@ def main():
     finally:
         stop_group(xvfb)
         log.close()
-    for when, kind, what in transcript(debug_file):
+    events = transcript(debug_file)
+    for when, kind, what in events:
         print(f"{when[:12]} {kind:4} {what!r}")
+    spoken = sum(kind == "said" and what.startswith("notification ") for _, kind, what in events)
+    cut = cut_short(events)
+    print(f"{spoken} notifications, {len(cut)} cut short by the next one before any key")
+    for what in cut:
+        print(f"  cut short: {what!r}")
     return code
 
 

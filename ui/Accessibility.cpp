@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -239,6 +240,150 @@ QAccessibleInterface* CellInterface(BoardPicture& board, int index)
     return boardInterface != nullptr ? boardInterface->child(ChildOf(index)) : nullptr;
 }
 
+constexpr char AnnouncedText[] = "zanporuAnnouncedText";
+constexpr char AnnouncePending[] = "zanporuAnnouncePending";
+constexpr char WatchedForActivation[] = "zanporuWatchedForActivation";
+
+// The text of a message label, if it is not empty and not the text last
+// offered to screen readers; it counts as offered from now on.
+QString TakeNewText(QLabel* label)
+{
+    const QString text = label->text();
+    if (text == label->property(AnnouncedText).toString()) {
+        return {};
+    }
+    label->setProperty(AnnouncedText, text);
+    return text;
+}
+
+// What the window says after a press on a board: a notification that only
+// screen readers find. Its widget is never shown, so it is never drawn, takes
+// no focus and has no place on the screen; its name is the last thing said.
+class AccessibleAnnouncer final : public QAccessibleWidget
+{
+public:
+    explicit AccessibleAnnouncer(QWidget* announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? text_ : QString();
+    }
+    QRect rect() const override { return {}; }
+
+    // Present for as long as its window is, though never shown.
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !widget()->window()->isVisible();
+        return s;
+    }
+
+    void pressStarted()
+    {
+        if (pressDepth_++ == 0) {
+            changedCells_.clear();
+            changedLabels_.clear();
+        }
+    }
+
+    void pressHandled()
+    {
+        if (--pressDepth_ == 0) {
+            announcePress();
+        }
+    }
+
+    void cellChanged(BoardPicture& board, int index, const ScaledPicture* before)
+    {
+        if (pressDepth_ == 0) {
+            return;
+        }
+        for (const ChangedCell& cell : changedCells_) {
+            if (cell.board == &board && cell.index == index) {
+                return;
+            }
+        }
+        changedCells_.push_back({&board, index, before});
+    }
+
+    void messageChanged(QLabel* label)
+    {
+        if (pressDepth_ != 0 && !changedLabels_.contains(label)) {
+            changedLabels_.append(label);
+        }
+    }
+
+private:
+    // A cell the press changed, with the picture it showed before.
+    struct ChangedCell
+    {
+        QPointer<BoardPicture> board;
+        int index = 0;
+        const ScaledPicture* before = nullptr;
+    };
+
+    // Each cell as its name and what it now shows, "左 B2 外れ", in the order
+    // the game changed them; a cell that shows in the end what it showed
+    // before (a ship placed and at once hidden) was never seen to change.
+    // Then the new texts of the messages, each on a line of its own, instead
+    // of their own notifications: a screen reader cuts short what it is
+    // saying for every notification that shows.
+    void announcePress()
+    {
+        QStringList cells;
+        for (const ChangedCell& changed : changedCells_) {
+            if (!changed.board || changed.board->cell(changed.index).picture == changed.before) {
+                continue;
+            }
+            if (QAccessibleInterface* cell = CellInterface(*changed.board, changed.index)) {
+                cells << cell->text(QAccessible::Name) + QLatin1Char(' ') +
+                             cell->text(QAccessible::Description);
+            }
+        }
+        changedCells_.clear();
+        if (cells.isEmpty()) {
+            changedLabels_.clear();
+            return;
+        }
+        QString text = cells.join(QStringLiteral("、"));
+        for (const QPointer<QLabel>& label : std::as_const(changedLabels_)) {
+            if (label) {
+                const QString message = TakeNewText(label);
+                if (!message.isEmpty()) {
+                    text += QLatin1Char('\n') + message;
+                }
+            }
+        }
+        changedLabels_.clear();
+        text_ = text;
+        QAccessibleEvent shown(widget(), QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+
+    QString text_;
+    int pressDepth_ = 0;
+    std::vector<ChangedCell> changedCells_;
+    QList<QPointer<QLabel>> changedLabels_;
+};
+
+const QLatin1String AnnouncerName("Announcer");
+
+// The announcer of a window, while a screen reader listens: else no press
+// needs to be put into words.
+AccessibleAnnouncer* AnnouncerOf(const QWidget* window)
+{
+    if (!QAccessible::isActive()) {
+        return nullptr;
+    }
+    auto* announcer = window->findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
+    return announcer != nullptr ? dynamic_cast<AccessibleAnnouncer*>(
+                                      QAccessible::queryAccessibleInterface(announcer))
+                                : nullptr;
+}
+
 // A message label: a notification whose name is its text, so that a screen
 // reader speaks it when it is shown anew.
 class AccessibleMessage final : public QAccessibleWidget
@@ -289,6 +434,10 @@ QAccessibleInterface* Factory(const QString& key, QObject* object)
     if (key == QLatin1String("Dialog")) {
         return new AccessibleDialog(static_cast<QWidget*>(object));
     }
+    if (key == QLatin1String("QWidget") && object->objectName() == AnnouncerName &&
+        qobject_cast<const Form1*>(object->parent()) != nullptr) {
+        return new AccessibleAnnouncer(static_cast<QWidget*>(object));
+    }
     if (key == QLatin1String("QLabel")) {
         auto* label = static_cast<QLabel*>(object);
         if (IsMessageLabel(*label)) {
@@ -298,19 +447,10 @@ QAccessibleInterface* Factory(const QString& key, QObject* object)
     return nullptr;
 }
 
-constexpr char AnnouncedText[] = "zanporuAnnouncedText";
-constexpr char AnnouncePending[] = "zanporuAnnouncePending";
-constexpr char WatchedForActivation[] = "zanporuWatchedForActivation";
-
 void Announce(QLabel* label)
 {
     label->setProperty(AnnouncePending, false);
-    const QString text = label->text();
-    if (text == label->property(AnnouncedText).toString()) {
-        return;
-    }
-    label->setProperty(AnnouncedText, text);
-    if (text.isEmpty()) {
+    if (TakeNewText(label).isEmpty()) {
         return;
     }
     // A notification that shows is what screen readers speak unasked; a
@@ -369,6 +509,9 @@ void Install()
 
 void MessageChanged(QLabel* label)
 {
+    if (AccessibleAnnouncer* announcer = AnnouncerOf(label->window())) {
+        announcer->messageChanged(label);
+    }
     // One press may write a label several times; only its last text is seen,
     // and only that is spoken.
     if (label->property(AnnouncePending).toBool()) {
@@ -383,11 +526,14 @@ void MessageChanged(QLabel* label)
     }
 }
 
-void CellChanged(BoardPicture& board, int index)
+void CellChanged(BoardPicture& board, int index, const ScaledPicture* before)
 {
     if (QAccessibleInterface* cell = CellInterface(board, index)) {
         QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&changed);
+    }
+    if (AccessibleAnnouncer* announcer = AnnouncerOf(board.window())) {
+        announcer->cellChanged(board, index, before);
     }
 }
 
@@ -404,6 +550,36 @@ void CellFocused(BoardPicture& board, int index)
             QAccessible::updateAccessibility(&focused);
         }
     });
+}
+
+void AddAnnouncer(QWidget& window)
+{
+    auto* announcer = new QWidget(&window);
+    announcer->setObjectName(AnnouncerName);
+    announcer->setFocusPolicy(Qt::NoFocus);
+    announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    announcer->setGeometry(0, 0, 0, 0);
+    announcer->hide();
+}
+
+PressAnnouncement::PressAnnouncement(QWidget& window) : window_(window)
+{
+    if (AccessibleAnnouncer* announcer = AnnouncerOf(&window_)) {
+        announcer->pressStarted();
+        started_ = true;
+    }
+}
+
+PressAnnouncement::~PressAnnouncement()
+{
+    if (!started_) {
+        return;
+    }
+    auto* announcer = window_.findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
+    if (auto* iface =
+            dynamic_cast<AccessibleAnnouncer*>(QAccessible::queryAccessibleInterface(announcer))) {
+        iface->pressHandled();
+    }
 }
 
 } // namespace Accessibility

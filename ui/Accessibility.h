@@ -2,11 +2,14 @@
 
 class BoardPicture;
 class QLabel;
+class QWidget;
+class ScaledPicture;
 
 // What a screen reader finds in the window: the boards and their cells, each
 // cell named for its board and square, telling what it shows and pressable;
 // the two message labels as notifications, spoken whenever their text
-// changes; the settings dialog as a modal dialog.
+// changes; after every press on a board, one notification that tells what the
+// press did; the settings dialog as a modal dialog.
 namespace Accessibility {
 
 // Puts the window's own accessible interfaces in place. Call it before the
@@ -15,13 +18,38 @@ void Install();
 
 // The text of a message label has changed. Once the event that changed it is
 // handled, its final text is offered to screen readers, unless it is empty or
-// the same as the text last offered.
+// the same as the text last offered; after a press that changed cells, as part
+// of what the press is heard to have done (PressAnnouncement).
 void MessageChanged(QLabel* label);
 
-// A cell now shows another picture.
-void CellChanged(BoardPicture& board, int index);
+// A cell now shows another picture than before.
+void CellChanged(BoardPicture& board, int index, const ScaledPicture* before);
 
 // The keyboard focus of a board has moved onto this cell.
 void CellFocused(BoardPicture& board, int index);
+
+// Gives the window the notification that tells what each press on one of its
+// boards did: screen readers find it as a child of the window, the eye never
+// sees it.
+void AddAnnouncer(QWidget& window);
+
+// While one lives, the window is handling a press on one of its boards. When
+// it ends, a screen reader hears in one piece what a sighted player takes in
+// at a glance: every cell whose picture the press changed, by its name and
+// what it now shows, in the order the game changed them, and then the message
+// texts the press changed. A press that changes no cell leaves the messages
+// to speak for themselves, as they do outside presses.
+class PressAnnouncement final
+{
+public:
+    explicit PressAnnouncement(QWidget& window);
+    ~PressAnnouncement();
+    PressAnnouncement(const PressAnnouncement&) = delete;
+    PressAnnouncement& operator=(const PressAnnouncement&) = delete;
+
+private:
+    QWidget& window_;
+    bool started_ = false;
+};
 
 } // namespace Accessibility

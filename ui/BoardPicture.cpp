@@ -54,12 +54,13 @@ BoardPicture::BoardPicture(const ScaledPicture& grid, const QString& cellsName, 
 void BoardPicture::setCellPicture(int index, const ScaledPicture* picture)
 {
     CellImage& shown = cells_.at(index);
-    if (shown.picture == picture) {
+    const ScaledPicture* before = shown.picture;
+    if (before == picture) {
         return;
     }
     shown.picture = picture;
     update(cellRect(index));
-    Accessibility::CellChanged(*this, index);
+    Accessibility::CellChanged(*this, index, before);
 }
 
 void BoardPicture::setCellLocked(int index, bool locked)

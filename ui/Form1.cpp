@@ -63,6 +63,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(TwipRect(360, 240, 4335, 4335));
     Picture1->setPressHandler([this](std::int16_t button, std::int16_t shift, float x, float y) {
+        const Accessibility::PressAnnouncement heard(*this);
         game_.Picture1_MouseDown(button, shift, x, y);
     });
 
@@ -70,11 +71,13 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setGeometry(TwipRect(5160, 2160, 4215, 4215));
     Picture2->setPressHandler([this](std::int16_t button, std::int16_t shift, float x, float y) {
+        const Accessibility::PressAnnouncement heard(*this);
         game_.Picture2_MouseDown(button, shift, x, y);
     });
 
     Label_R = TextLabel("Label_R", TwipRect(6360, 1080, 3135, 735), this);
     Label_L = TextLabel("Label_L", TwipRect(1560, 5400, 3135, 735), this);
+    Accessibility::AddAnnouncer(*this);
 
     for (const auto& [name, left, top] :
          {std::tuple{"Picture3", 5160, 720}, std::tuple{"Picture4", 360, 5040}}) {

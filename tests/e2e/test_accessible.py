@@ -7,8 +7,10 @@ Two games are played through the accessibility bus alone: cells are found by
 their names and pressed with their "Press" action, and what the game shows is
 read back from the cells' descriptions and the two message labels. One more
 game is played with the keyboard alone (Tab, the arrow keys, Space and Enter).
-After every step the bus must carry what a screen reader speaks from: each
-new message shown as a notification, each cell that takes the keyboard focus
+After every step the bus must carry what a screen reader speaks from: for a
+press that changed cells one notification naming exactly those cells with
+what they now show, and then the new messages; any other new message shown
+as a notification of its own; each cell that takes the keyboard focus
 reported focused. Screenshots check that the cells say what they show and
 that the focus frame appears only once the keyboard has moved the focus.
 
@@ -159,11 +161,33 @@ def expect_state(bus, what, left, right, labels, framed=None, tag="step"):
     wait_until(bus, what, test)
 
 
-def expect_spoken(bus, what, before, after):
-    """Each label whose text changed offers its new text once, Label_L last."""
-    expected = [new for old, new in zip(before, after) if new != old and new]
+def expect_spoken(bus, what, before, after, boards_before, boards_after, pressed=None):
+    """What the notifications said for one step.
+
+    A press that changed cells is heard as one notification: each cell whose
+    description changed, as "<name> <description>", joined by "、", the pressed
+    cell first, then each label text that changed, a line each, Label_L last.
+    Without a changed cell, each label whose text changed offers its new text
+    once, Label_L last. boards_* map side -> cell -> picture (EMPTY if left out).
+    """
+    messages = [new for old, new in zip(before, after) if new != old and new]
+    changed = {(side, cell): f"{BOARD_NAMES[side]} {cell} {WORDS[boards_after[side].get(cell, EMPTY)]}"
+               for side in (LEFT, RIGHT) for cell in ALL_CELLS
+               if boards_before[side].get(cell, EMPTY) != boards_after[side].get(cell, EMPTY)}
     spoken = bus.take("spoken")
-    check(spoken == expected, f"{what}: the notifications said {spoken}, expected {expected}")
+    if not changed:
+        check(spoken == messages, f"{what}: the notifications said {spoken}, expected {messages}")
+        return
+    check(len(spoken) == 1, f"{what}: the notifications said {spoken}, expected one announcement "
+                            f"of {sorted(changed.values())} and {messages}")
+    cells = spoken[0].split("\n", 1)[0].split("、")
+    check(sorted(cells) == sorted(changed.values()),
+          f"{what}: the announcement named {cells}, but the cells that changed are "
+          f"{sorted(changed.values())}")
+    check(pressed not in changed or cells[0] == changed[pressed],
+          f"{what}: the announcement {cells} does not begin with the pressed cell")
+    expected = "\n".join(["、".join(cells), *messages])
+    check(spoken[0] == expected, f"{what}: the announcement said {spoken[0]!r}, expected {expected!r}")
 
 
 def play_steps(bus, steps, press, framed=lambda: None):
@@ -178,6 +202,7 @@ def play_steps(bus, steps, press, framed=lambda: None):
     for number, (side, cell, shows, label_r, label_l, *options) in enumerate(steps, 1):
         options = options[0] if options else {}
         what = f"step {number}: {BOARD_NAMES[side]} {cell}"
+        boards = {LEFT: dict(left), RIGHT: dict(right)}
         press(side, cell)
         board = left if side == LEFT else right
         if shows is HIDE:
@@ -189,7 +214,7 @@ def play_steps(bus, steps, press, framed=lambda: None):
         before = labels
         labels = (labels[0] if label_r is SAME else label_r, labels[1] if label_l is SAME else label_l)
         expect_state(bus, what, left, right, labels, framed(), f"step{number}")
-        expect_spoken(bus, what, before, labels)
+        expect_spoken(bus, what, before, labels, boards, {LEFT: left, RIGHT: right}, (side, cell))
     return left, right
 
 
@@ -268,6 +293,7 @@ def scenario_bus_computer_game(program):
 
         fired = []
         labels = program.labels()
+        boards = {LEFT: bus.board(LEFT), RIGHT: bus.board(RIGHT)}
         for name in ALL_CELLS:
             bus.press(LEFT, name)
             fired.append(name)
@@ -280,7 +306,8 @@ def scenario_bus_computer_game(program):
 
             wait_until(bus, f"the shot at {name}", consistent)
             before, labels = labels, program.labels()
-            expect_spoken(bus, f"the shot at {name}", before, labels)
+            earlier, boards = boards, {LEFT: bus.board(LEFT), RIGHT: bus.board(RIGHT)}
+            expect_spoken(bus, f"the shot at {name}", before, labels, earlier, boards, (LEFT, name))
             if labels[1] in (PLAYER_WINS, COMPUTER_WINS, DRAW):
                 break
         else:

@@ -13,7 +13,11 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <tuple>
@@ -26,6 +30,46 @@ namespace {
 QAccessibleInterface* Accessible(QObject* object)
 {
     return QAccessible::queryAccessibleInterface(object);
+}
+
+// One event the window sent to screen readers, with what its object said at
+// that moment.
+struct Heard
+{
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QAccessibleInterface* source;
+    QString name;
+    QString description;
+};
+
+std::vector<Heard> heard;
+
+void Hear(QAccessibleEvent* event)
+{
+    if (QAccessibleInterface* source = event->accessibleInterface()) {
+        heard.push_back({event->type(), source->role(), source, source->text(QAccessible::Name),
+                         source->text(QAccessible::Description)});
+    }
+}
+
+// What a screen reader speaks unasked: every notification that shows, in order.
+QStringList Spoken()
+{
+    QStringList spoken;
+    for (const Heard& event : heard) {
+        if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) {
+            spoken << event.name;
+        }
+    }
+    return spoken;
+}
+
+// "右 F6" -> the right board, column 5, row 5.
+std::tuple<BoardId, int, int> Square(const QString& cell)
+{
+    const BoardId board = cell.startsWith(u'左') ? BoardId::Board1 : BoardId::Board2;
+    return {board, cell.at(2).unicode() - u'A', cell.at(3).unicode() - u'1'};
 }
 
 } // namespace
@@ -61,7 +105,70 @@ private:
         return Accessible(board)->child(RowOf(index) * BoardColumns + ColumnOf(index));
     }
 
+    // What every cell of both boards shows now.
+    std::vector<const ScaledPicture*> Pictures() const
+    {
+        std::vector<const ScaledPicture*> shown;
+        for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
+            for (int i = 0; i < CellsPerBoard; ++i) {
+                shown.push_back(form_->board(board)->cell(i).picture);
+            }
+        }
+        return shown;
+    }
+
+    // The one notification of the window that is no label.
+    QAccessibleInterface* Announcer() const
+    {
+        QAccessibleInterface* window = Accessible(form_.get());
+        QAccessibleInterface* found = nullptr;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            if (child->role() == QAccessible::Notification &&
+                qobject_cast<QLabel*>(child->object()) == nullptr) {
+                if (found != nullptr) {
+                    return nullptr;
+                }
+                found = child;
+            }
+        }
+        return found;
+    }
+
+    // Until the window has said all it had to: what it defers is done a
+    // round or two of the event loop later.
+    static void Settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // A cell by its name ("右 F6"), or the restart button ("リスタート").
+    void Press(const QString& what)
+    {
+        if (what == u"リスタート") {
+            driver_->Click("StartBtn");
+            return;
+        }
+        const auto [board, col, row] = Square(what);
+        driver_->PressCell(board, col, row);
+    }
+
 private slots:
+    // As a screen reader would, but every event comes to Hear.
+    void initTestCase()
+    {
+        QAccessible::installUpdateHandler(Hear);
+        QPlatformAccessibility* platform =
+            QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(platform != nullptr);
+        platform->setActive(true);
+        QVERIFY(QAccessible::isActive());
+    }
+
+    void cleanupTestCase() { QAccessible::installUpdateHandler(nullptr); }
+
     void init()
     {
         TwoPlayerMode = 0;
@@ -72,6 +179,7 @@ private slots:
     {
         driver_.reset();
         form_.reset();
+        heard.clear();
     }
 
     // Every cell is named for its board and square and says what it shows.
@@ -115,6 +223,180 @@ private slots:
         // Blanked again, it says so at once.
         form_->SetCellPicture(board, index, CellPicture::None);
         QCOMPARE(iface->text(QAccessible::Description), u"なし"_s);
+    }
+
+    // After every press on a board a screen reader hears, in one notification,
+    // the cells the press changed, by their names and what they now show, in
+    // the order the game changed them, and then the new texts of the labels.
+    // A press that changes nothing says nothing; a restart says its prompt
+    // alone, from its label, as every message outside a press does.
+    void pressesAreHeardWhole_data()
+    {
+        QTest::addColumn<bool>("twoPlayers");
+        QTest::addColumn<QStringList>("draws"); // the cells the computer picks, in order
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QStringList>("spoken");
+
+        const QStringList placed{u"右 B2"_s, u"右 D4"_s, u"右 F6"_s};
+        const QStringList fleet{u"A1"_s, u"C3"_s, u"E5"_s};
+        QTest::newRow("a placement") << false << QStringList{} << QStringList{} << u"右 B2"_s
+                                     << QStringList{u"右 B2 戦艦"_s};
+        QTest::newRow("the last placement")
+            << false << fleet << QStringList{u"右 B2"_s, u"右 D4"_s} << u"右 F6"_s
+            << QStringList{u"右 F6 戦艦\n自戦艦数：3\n敵戦艦数：3\n攻撃場所を指定してください"_s};
+        QTest::newRow("a shot before the fleet is placed")
+            << false << QStringList{} << QStringList{u"右 B2"_s} << u"左 C3"_s << QStringList{};
+        QTest::newRow("a miss and its reply")
+            << false << fleet + QStringList{u"A6"_s} << placed << u"左 B2"_s
+            << QStringList{u"左 B2 外れ、右 A6 外れ"_s};
+        QTest::newRow("a hit and its reply")
+            << false << fleet + QStringList{u"B2"_s} << placed << u"左 A1"_s
+            << QStringList{u"左 A1 撃沈、右 B2 撃沈\n自戦艦数：2\n敵戦艦数：2\n"
+                           u"１隻撃破しました！！\n船長！　１隻やられました！！"_s};
+        QTest::newRow("a miss and a hit in reply")
+            << false << fleet + QStringList{u"D4"_s} << placed << u"左 F1"_s
+            << QStringList{u"左 F1 外れ、右 D4 撃沈\n自戦艦数：2\n敵戦艦数：3\n"
+                           u"船長！　１隻やられました！！"_s};
+        QTest::newRow("the winning shot")
+            << false << fleet + QStringList{u"A6"_s, u"B6"_s, u"C6"_s}
+            << placed + QStringList{u"左 A1"_s, u"左 C3"_s} << u"左 E5"_s
+            << QStringList{
+                   u"左 E5 撃沈、右 C6 外れ\n自戦艦数：3\n敵戦艦数：0\nプレイヤーの勝利 ！！"_s};
+        QTest::newRow("the draw")
+            << false << fleet + QStringList{u"B2"_s, u"D4"_s, u"F6"_s}
+            << placed + QStringList{u"左 A1"_s, u"左 C3"_s} << u"左 E5"_s
+            << QStringList{
+                   u"左 E5 撃沈、右 F6 撃沈\n自戦艦数：0\n敵戦艦数：0\n相打ちです！　＾＾；"_s};
+        // The last shot shows the computer's ships that are left, after its reply.
+        QTest::newRow("the computer's winning reply")
+            << false << fleet + QStringList{u"B2"_s, u"D4"_s, u"F6"_s}
+            << placed + QStringList{u"左 A1"_s, u"左 B1"_s} << u"左 B2"_s
+            << QStringList{u"左 B2 外れ、右 F6 撃沈、左 C3 戦艦、左 E5 戦艦\n"
+                           u"自戦艦数：0\n敵戦艦数：2\nコンピュータの勝利 T_T"_s};
+        QTest::newRow("a press on a fired-upon cell")
+            << false << fleet + QStringList{u"A6"_s} << placed + QStringList{u"左 B2"_s}
+            << u"左 B2"_s << QStringList{};
+        QTest::newRow("a press on a placed ship")
+            << false << QStringList{} << QStringList{u"右 B2"_s} << u"右 B2"_s << QStringList{};
+        QTest::newRow("a press after the end")
+            << false << fleet + QStringList{u"A6"_s, u"B6"_s, u"C6"_s}
+            << placed + QStringList{u"左 A1"_s, u"左 C3"_s, u"左 E5"_s} << u"左 F1"_s
+            << QStringList{};
+        QTest::newRow("a restart")
+            << false << fleet + QStringList{u"A6"_s} << placed + QStringList{u"左 B2"_s}
+            << u"リスタート"_s << QStringList{u"戦艦を配置してください"_s};
+
+        // Player 1's fleet is hidden as it is completed: the board shows none
+        // of it, the ship just placed included.
+        QTest::newRow("two players, player 1's last ship")
+            << true << QStringList{} << QStringList{u"右 B2"_s, u"右 D4"_s} << u"右 F6"_s
+            << QStringList{u"右 B2 なし、右 D4 なし\nプレイヤー２は\n戦艦を配置してください"_s};
+        QTest::newRow("two players, player 2's last ship")
+            << true << QStringList{} << placed + QStringList{u"左 A1"_s, u"左 C3"_s} << u"左 E5"_s
+            << QStringList{u"左 A1 なし、左 C3 なし\n攻撃場所を指定してください"_s};
+        QTest::newRow("two players, a hit")
+            << true << QStringList{} << placed + QStringList{u"左 A1"_s, u"左 C3"_s, u"左 E5"_s}
+            << u"右 D4"_s
+            << QStringList{u"右 D4 撃沈\nプレイヤー１戦艦数：2\nプレイヤー２戦艦数：3\n"
+                           u"船長！　１隻やられました！！"_s};
+        QTest::newRow("two players, a press out of turn")
+            << true << QStringList{} << placed + QStringList{u"左 A1"_s, u"左 C3"_s, u"左 E5"_s}
+            << u"左 B2"_s << QStringList{};
+    }
+
+    void pressesAreHeardWhole()
+    {
+        QFETCH(bool, twoPlayers);
+        QFETCH(QStringList, draws);
+        QFETCH(QStringList, before);
+        QFETCH(QString, press);
+        QFETCH(QStringList, spoken);
+        for (const QString& cell : draws) {
+            random_->AppendCell(cell.at(0).unicode() - u'A', cell.at(1).unicode() - u'1');
+        }
+        Open();
+        if (twoPlayers) {
+            TwoPlayerMode = 1;
+            Press(u"リスタート"_s);
+        }
+        for (const QString& earlier : before) {
+            Press(earlier);
+        }
+        Settle();
+        heard.clear();
+        const std::vector<const ScaledPicture*> was = Pictures();
+
+        Press(press);
+        Settle();
+        QCOMPARE(Spoken(), spoken);
+        QCOMPARE(random_->Remaining(), std::size_t{0});
+
+        // Every cell whose picture changed told so, with what it now shows,
+        // and is the one cell of its name in the announcement.
+        const std::vector<const ScaledPicture*> now = Pictures();
+        QStringList changed;
+        std::size_t lastChange = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (now[i] == was[i]) {
+                continue;
+            }
+            BoardPicture* board =
+                form_->board(i < CellsPerBoard ? BoardId::Board1 : BoardId::Board2);
+            QAccessibleInterface* cell = AccessibleCell(board, static_cast<int>(i % CellsPerBoard));
+            const QString told =
+                cell->text(QAccessible::Name) + u' ' + cell->text(QAccessible::Description);
+            changed << told;
+            // Its last word on the change.
+            const auto event = std::find_if(heard.rbegin(), heard.rend(), [cell](const Heard& e) {
+                return e.source == cell && e.type == QAccessible::DescriptionChanged;
+            });
+            QVERIFY2(event != heard.rend(), qPrintable(told + u" changed untold"_s));
+            QCOMPARE(event->name + u' ' + event->description, told);
+            lastChange = std::max(lastChange, static_cast<std::size_t>(heard.rend() - event - 1));
+        }
+        QAccessibleInterface* announcer = Announcer();
+        QVERIFY(announcer != nullptr);
+        QStringList announced;
+        std::size_t announcements = 0;
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            if (heard[i].source == announcer && heard[i].type == QAccessible::ObjectShow) {
+                ++announcements;
+                QVERIFY2(i > lastChange, "a cell told of its change after the announcement");
+                announced = heard[i].name.section(u'\n', 0, 0).split(u"、"_s);
+            }
+        }
+        if (press == u"リスタート") {
+            // A new game blanks the boards without a word about each cell.
+            QVERIFY(!changed.isEmpty());
+            QCOMPARE(announcements, std::size_t{0});
+            return;
+        }
+        QCOMPARE(announcements, changed.isEmpty() ? std::size_t{0} : std::size_t{1});
+        std::sort(announced.begin(), announced.end());
+        std::sort(changed.begin(), changed.end());
+        QCOMPARE(changed.isEmpty() ? QStringList{} : announced, changed);
+    }
+
+    // The announcer is for screen readers alone: its widget is never shown,
+    // so it is never drawn, and it takes no focus; it holds the last thing
+    // said for the user to read again.
+    void announcerIsHeardNotSeen()
+    {
+        Open();
+        QAccessibleInterface* announcer = Announcer();
+        QVERIFY(announcer != nullptr);
+        QCOMPARE(announcer->parent(), Accessible(form_.get()));
+        auto* widget = qobject_cast<QWidget*>(announcer->object());
+        QVERIFY(widget != nullptr);
+        QVERIFY(!widget->isVisible());
+        QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
+        QVERIFY(announcer->rect().isEmpty());
+        QVERIFY(!announcer->state().invisible);
+        QVERIFY(!announcer->state().focusable);
+        QCOMPARE(announcer->text(QAccessible::Name), QString());
+        driver_->PressCell(BoardId::Board2, 1, 1);
+        QCOMPARE(announcer->text(QAccessible::Name), u"右 B2 戦艦"_s);
     }
 
     // The window, its boards and its labels as the bus shows them; the
