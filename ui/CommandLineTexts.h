@@ -2,7 +2,8 @@
 
 // What the program says on its command line: the usage that --help prints,
 // and the sentences that refuse an argument (each followed by the usage). The
-// "%s" of a sentence is the argument refused.
+// "%s" of a sentence is the argument refused. They go to the terminal and are
+// never drawn, so the program's own glyphs need not cover them.
 namespace CommandLineTexts {
 
 inline constexpr char Usage[] = "使用法: zanporu [オプション]\n"
