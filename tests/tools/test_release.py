@@ -130,7 +130,8 @@ def metainfo_releases(root):
     releases = []
     for release in metainfo.findall("releases/release"):
         notes = []
-        for part in release.find("description") or []:
+        description = release.find("description")
+        for part in description if description is not None else []:
             if part.get("{http://www.w3.org/XML/1998/namespace}lang"):
                 continue  # a translation
             if part.tag == "p":
