@@ -8,11 +8,14 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev)
 # To drive the real window in the end-to-end tests (strace and valgrind watch it
 # run), and to redraw the pictures. The second line: to cut the game's font
 # from the full one, and to build, check and try the package. Qt's private
-# headers let a widget test switch on accessibility without a screen reader.
+# headers let a widget test switch on accessibility without a screen reader;
+# the last line: to check the licence of every file and to compare two builds
+# of the package.
 TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace valgrind
     qt6-base-private-dev
     fonts-dejavu-core fonts-dejavu-extra
-    fonts-noto-cjk python3-fonttools fontconfig dpkg-dev file lintian desktop-file-utils appstream)
+    fonts-noto-cjk python3-fonttools fontconfig dpkg-dev file lintian desktop-file-utils appstream
+    reuse python3-debian diffoscope-minimal git)
 
 # To build the page and to play it in a real browser. npm comes with some
 # builds of nodejs, and Debian's npm package conflicts with those.

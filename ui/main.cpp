@@ -1,4 +1,5 @@
 #include "BundledFont.h"
+#include "CommandLine.h"
 #include "FishIcon.h"
 #include "FontSystem.h"
 #include "Form1.h"
@@ -10,9 +11,13 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = CommandLine::Answer(argc, argv)) {
+        return *status; // --help, --version or an argument refused: no window
+    }
     KeepSessionBusFromAutolaunching();
     SideThread<void> fontSystem = FontSystem::StartLoading();
     PlatformGuard platformGuard;

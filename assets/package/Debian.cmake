@@ -22,4 +22,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program brings the glyphs of its own texts; a full Japanese font is
 # still welcome on the desktop.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+# The same commit gives the same package: no build folder in the program
+# (the package preset maps it away with -ffile-prefix-map), no time of a
+# checkout in its built-in pictures (see ui/), and the time of the last commit
+# on every member of the archives (ReproducibleTimes.cmake), which CPack
+# writes in sorted order. Folders are rwxr-xr-x whatever the umask of the
+# build; the members of the outer archive take the umask's (022 where Debian
+# builds).
+set(CPACK_ZANPORU_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/assets/package/ReproducibleTimes.cmake)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -105,8 +105,10 @@ def check(prefix, bindirs, version):
                "the metainfo has no content rating")
     check_that(component.findtext("project_license"), "the metainfo has no licence")
     releases = component.findall("releases/release")
-    check_that([r.get("version") for r in releases] == [version] and releases[0].get("date"),
-               f"the metainfo's releases are {[(r.get('version'), r.get('date')) for r in releases]}")
+    check_that(releases and releases[0].get("version") == version
+               and all(r.get("date") for r in releases),
+               f"the metainfo's releases are {[(r.get('version'), r.get('date')) for r in releases]}"
+               f", the newest is not {version}")
 
     # Copyright, the licence of the built-in glyphs, and the changelog.
     doc = share / "doc" / PROGRAM
@@ -124,8 +126,27 @@ def check(prefix, bindirs, version):
     manual = share / "man" / "man6" / f"{command}.6.gz"
     check_that(manual.is_file(), f"no manual page at {manual.relative_to(prefix)}")
     with gzip.open(manual, "rt", encoding="utf-8") as f:
-        title = f.readline()
-    check_that(title.startswith(f".TH {command.upper()} 6 "), f"the manual starts with {title!r}")
+        page = f.read()
+    title = page.partition("\n")[0]
+    check_that(re.match(rf'^\.TH {command.upper()} 6 \S+ "{command} {re.escape(version)}" ', title),
+               f"the manual starts with {title!r}, not with the title of version {version}")
+
+    # The program names its version and lists its options without a display,
+    # and the manual page lists the same options.
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    answer = subprocess.run([program, "--version"], env=env, capture_output=True, text=True,
+                            timeout=30)
+    check_that(answer.returncode == 0 and answer.stdout == f"{command} {version}\n",
+               f"{command} --version ended with {answer.returncode}: {answer.stdout!r}")
+    usage = subprocess.run([program, "--help"], env=env, capture_output=True, text=True,
+                           timeout=30)
+    check_that(usage.returncode == 0, f"{command} --help ended with {usage.returncode}")
+    options = re.findall(r"(?<![\w-])--?[a-z][\w-]*", "\n".join(
+        line for line in usage.stdout.splitlines() if line.startswith(" ")))
+    check_that(options, f"{command} --help lists no options:\n{usage.stdout}")
+    listed = page.split("\n.SH OPTIONS", 1)[-1].split("\n.SH ", 1)[0].replace("\\-", "-")
+    missing = [o for o in options if not re.search(rf"(?<![\w-]){o}(?![\w-])", listed)]
+    check_that(not missing, f"the manual page's OPTIONS do not list {missing}")
 
     # And nothing else.
     expected = {desktop, metainfo, program, doc / "copyright", doc / "OFL.txt",

@@ -141,6 +141,8 @@ def main():
     try:
         deb = build_package(source)
         print(f"built {deb.name} in {time.monotonic() - started:.1f} s", flush=True)
+        arch = run(["dpkg", "--print-architecture"]).strip()
+        check_that(deb.name == f"zanporu_{version}-1_{arch}.deb", f"the package is {deb.name}")
         fields = check_control(deb, version)
         print(f"Depends: {fields['Depends']}", flush=True)
         for line in lintian(deb):

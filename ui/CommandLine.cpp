@@ -1,0 +1,86 @@
+#include "CommandLine.h"
+
+#include "CommandLineTexts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Qt's own options as Qt 6 reads them on X11 and Wayland, each with one dash
+// or two: those followed by a value, those that stand alone, and those that
+// may also carry their value after "=".
+constexpr std::array QtOptionsWithValue = {"platform"sv,
+                                           "platformpluginpath"sv,
+                                           "platformtheme"sv,
+                                           "plugin"sv,
+                                           "qwindowgeometry"sv,
+                                           "geometry"sv,
+                                           "qwindowtitle"sv,
+                                           "title"sv,
+                                           "qwindowicon"sv,
+                                           "icon"sv,
+                                           "session"sv,
+                                           "style"sv,
+                                           "stylesheet"sv,
+                                           "display"sv,
+                                           "name"sv,
+                                           "visual"sv,
+                                           "qmljsdebugger"sv};
+constexpr std::array QtOptionsAlone = {"reverse"sv, "testability"sv, "widgetcount"sv, "nograb"sv,
+                                       "dograb"sv};
+constexpr std::array QtOptionsWithEquals = {"style"sv, "stylesheet"sv, "qmljsdebugger"sv};
+
+bool IsOneOf(const auto& names, std::string_view name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+int Refuse(const char* sentence, const char* argument)
+{
+    std::fprintf(stderr, sentence, argument);
+    std::fputs(CommandLineTexts::Usage, stderr);
+    return 2;
+}
+
+} // namespace
+
+std::optional<int> CommandLine::Answer(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            std::fputs(CommandLineTexts::Usage, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::fputs("zanporu " ZANPORU_VERSION "\n", stdout);
+            return 0;
+        }
+        if (argument.size() < 2 || argument.front() != '-') {
+            return Refuse(CommandLineTexts::StrayArgument, argv[i]);
+        }
+        const std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
+        if (IsOneOf(QtOptionsAlone, name)) {
+            continue;
+        }
+        if (IsOneOf(QtOptionsWithValue, name)) {
+            if (i + 1 == argc) {
+                return Refuse(CommandLineTexts::MissingValue, argv[i]);
+            }
+            ++i;
+            continue;
+        }
+        if (const auto equals = name.find('=');
+            equals != std::string_view::npos &&
+            IsOneOf(QtOptionsWithEquals, name.substr(0, equals))) {
+            continue;
+        }
+        return Refuse(CommandLineTexts::UnknownOption, argv[i]);
+    }
+    return std::nullopt;
+}
