@@ -326,8 +326,8 @@ private:
     };
 
     // Each cell as its name and what it now shows, "左 B2 外れ", in the order
-    // the game changed them; a cell that shows in the end what it showed
-    // before (a ship placed and at once hidden) was never seen to change.
+    // the game changed them; a ship placed and at once hidden with its fleet
+    // is heard as what its cell shows, so the press is never taken in silence.
     // Then the new texts of the messages, each on a line of its own, instead
     // of their own notifications: a screen reader cuts short what it is
     // saying for every notification that shows.
@@ -335,7 +335,7 @@ private:
     {
         QStringList cells;
         for (const ChangedCell& changed : changedCells_) {
-            if (!changed.board || changed.board->cell(changed.index).picture == changed.before) {
+            if (!changed.board) {
                 continue;
             }
             if (QAccessibleInterface* cell = CellInterface(*changed.board, changed.index)) {

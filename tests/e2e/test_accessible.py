@@ -161,7 +161,7 @@ def expect_state(bus, what, left, right, labels, framed=None, tag="step"):
     wait_until(bus, what, test)
 
 
-def expect_spoken(bus, what, before, after, boards_before, boards_after, pressed=None):
+def expect_spoken(bus, what, before, after, boards_before, boards_after, pressed=None, hidden=False):
     """What the notifications said for one step.
 
     A press that changed cells is heard as one notification: each cell whose
@@ -169,11 +169,15 @@ def expect_spoken(bus, what, before, after, boards_before, boards_after, pressed
     cell first, then each label text that changed, a line each, Label_L last.
     Without a changed cell, each label whose text changed offers its new text
     once, Label_L last. boards_* map side -> cell -> picture (EMPTY if left out).
+    A ship hidden with its fleet by the press that placed it (hidden) is heard
+    as what its cell shows.
     """
     messages = [new for old, new in zip(before, after) if new != old and new]
     changed = {(side, cell): f"{BOARD_NAMES[side]} {cell} {WORDS[boards_after[side].get(cell, EMPTY)]}"
                for side in (LEFT, RIGHT) for cell in ALL_CELLS
                if boards_before[side].get(cell, EMPTY) != boards_after[side].get(cell, EMPTY)}
+    if hidden and pressed:
+        changed.setdefault(pressed, f"{BOARD_NAMES[pressed[0]]} {pressed[1]} {WORDS[EMPTY]}")
     spoken = bus.take("spoken")
     if not changed:
         check(spoken == messages, f"{what}: the notifications said {spoken}, expected {messages}")
@@ -214,7 +218,8 @@ def play_steps(bus, steps, press, framed=lambda: None):
         before = labels
         labels = (labels[0] if label_r is SAME else label_r, labels[1] if label_l is SAME else label_l)
         expect_state(bus, what, left, right, labels, framed(), f"step{number}")
-        expect_spoken(bus, what, before, labels, boards, {LEFT: left, RIGHT: right}, (side, cell))
+        expect_spoken(bus, what, before, labels, boards, {LEFT: left, RIGHT: right}, (side, cell),
+                      hidden=shows is HIDE)
     return left, right
 
 
