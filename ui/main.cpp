@@ -1,4 +1,5 @@
 #include "BundledFont.h"
+#include "DesktopLanguage.h"
 #include "FishIcon.h"
 #include "FontSystem.h"
 #include "Form1.h"
@@ -13,6 +14,8 @@
 
 int main(int argc, char* argv[])
 {
+    // The desktop's language, chosen once for the whole run.
+    DesktopLanguage::Use();
     KeepSessionBusFromAutolaunching();
     SideThread<void> fontSystem = FontSystem::StartLoading();
     PlatformGuard platformGuard;
