@@ -62,6 +62,23 @@ EM_JS(void, PageSetCaption, (int label, const char* text), {
 
 namespace {
 
+// The cell's picture, as the stylesheet knows it; a screen reader is told it
+// in words (CellWords).
+const char* PictureName(CellPicture picture)
+{
+    switch (picture) {
+    case CellPicture::Ship:
+        return "ship";
+    case CellPicture::Hit:
+        return "hit";
+    case CellPicture::Miss:
+        return "miss";
+    case CellPicture::None:
+        break;
+    }
+    return "none";
+}
+
 int BoardNumber(BoardId board)
 {
     return board == BoardId::Board1 ? 0 : 1;
