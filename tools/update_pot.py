@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Takes every text of the game into the translators' template, po/zanporu.pot,
-and brings each catalog po/LANG.po up to date with it.
+brings each catalog po/LANG.po up to date with it, and cuts the program's
+font anew (tools/subset_font.py) so that it has the glyphs of every catalog.
 
-    /usr/bin/python3 tools/update_pot.py          # after a text has changed
+    /usr/bin/python3 tools/update_pot.py          # after a text or a catalog changed
     /usr/bin/python3 tools/update_pot.py FILE     # the template alone, into FILE
 
 The texts are the game's own Japanese, read from:
@@ -19,7 +20,8 @@ A text that carries a number or a name carries it as %1, which a translation
 must keep. The output is deterministic, with no dates in it, so that a test
 can compare a fresh template with the committed one.
 
-Needs python3-polib and gettext (xgettext, msgmerge).
+Needs python3-polib and gettext (xgettext, msgmerge); the font, as
+tools/subset_font.py says.
 """
 
 import ast
@@ -169,6 +171,7 @@ def main():
             po = polib.pofile(catalog)
             print(f"po/{name}: {po.percent_translated()}% translated"
                   + (f", {len(po.untranslated_entries())} to translate" if po.untranslated_entries() else ""))
+    subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "tools", "subset_font.py")], check=True)
 
 
 if __name__ == "__main__":

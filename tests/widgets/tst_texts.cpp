@@ -3,8 +3,8 @@
 // label's edge or hidden under the buttons, no caption over a button's bevel
 // or the frame's border. Each text is drawn by a copy of its control that has
 // room to spare, and where that copy puts ink is compared with what the real
-// control leaves visible. The same in every language the game speaks, English
-// drawn in the Latin font an English desktop has.
+// control leaves visible. The same in every language the game speaks, each
+// catalog's texts drawn in the Latin font an English desktop has.
 
 #include "Dialog.h"
 #include "ExpectedTexts.h"
@@ -30,6 +30,8 @@ const QString Family = u"Noto Sans CJK JP"_s;
 const QString LatinFamily = u"DejaVu Sans"_s;
 
 // The desktop's font for a language.
+// A catalog in a script DejaVu Sans lacks gets its glyphs from Qt's fallback
+// fonts, as it would on the desktop.
 QString FamilyFor(const QString& language)
 {
     return language == u"ja" ? Family : LatinFamily;
@@ -134,10 +136,11 @@ private slots:
     void fontFollowsTheDesktop();
 };
 
-// The English texts, as the game makes them from the catalog.
-QList<std::pair<QString, QString>> EnglishLabelTexts()
+// The texts of the game in a language, as the game makes them from the
+// catalog.
+QList<std::pair<QString, QString>> TranslatedLabelTexts(std::string_view language)
 {
-    Language::Use("en");
+    Language::Use(language);
     auto q = [](std::string_view text) { return QString::fromUtf8(text.data(), text.size()); };
     using Language::Tr;
     QList<std::pair<QString, QString>> texts;
@@ -200,17 +203,25 @@ void TstTexts::labelTextsShowWhole_data()
             texts.append({u"Label_L"_s, q(TwoLines(enemy, own))});
         }
     }
-    const QList<std::pair<QString, QString>> english = EnglishLabelTexts();
+    QList<std::tuple<QString, QString, QString>> translated;
+    for (const std::string_view language : Language::Available()) {
+        if (language != Language::Japanese) {
+            for (const auto& [label, text] : TranslatedLabelTexts(language)) {
+                translated.append(
+                    {QString::fromUtf8(language.data(), language.size()), label, text});
+            }
+        }
+    }
     for (const qreal points : {9.0, 10.0, 11.0, 12.0, 14.0}) {
         for (const auto& [label, text] : texts) {
             QString row = u"%1pt %2 %3"_s.arg(points).arg(label, text);
             row.replace(u'\n', u'|');
             QTest::newRow(qPrintable(row)) << points << Family << label << text;
         }
-        for (const auto& [label, text] : english) {
-            QString row = u"en %1pt %2 %3"_s.arg(points).arg(label, text);
+        for (const auto& [language, label, text] : translated) {
+            QString row = u"%1 %2pt %3 %4"_s.arg(language).arg(points).arg(label, text);
             row.replace(u'\n', u'|');
-            QTest::newRow(qPrintable(row)) << points << LatinFamily << label << text;
+            QTest::newRow(qPrintable(row)) << points << FamilyFor(language) << label << text;
         }
     }
 }
@@ -274,7 +285,8 @@ void TstTexts::captionsShowWhole_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<qreal>("points");
     QTest::addColumn<QString>("control");
-    for (const QString& language : {u"ja"_s, u"en"_s}) {
+    for (const std::string_view name : Language::Available()) {
+        const QString language = QString::fromUtf8(name.data(), name.size());
         const QString prefix = language == u"ja" ? QString() : language + u' ';
         for (const qreal points : {9.0, 10.0, 11.0, 12.0, 14.0}) {
             for (const char* control :
