@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 import {GamePage, startSite} from './site.mjs';
 import {Referee} from './referee.mjs';
-import {Captions, CellWords, English, EnglishCaptions, Expected} from './texts.mjs';
+import {Captions, CellWords, English, EnglishCaptions, Expected, counts, twoLines} from './texts.mjs';
 
 let site;
 before(async () => {
@@ -125,3 +125,73 @@ test('a two-player game in English, chosen in the English dialog', async () => {
     assert.equal((await game.state()).L, English.Player2Wins);
     await game.close();
 });
+
+// The labels' texts of a language: every message, the counts at every
+// number, and the two-line messages.
+function labelTexts(texts) {
+    const right = [texts.PlaceShips, texts.Player1Places];
+    for (const twoPlayers of [false, true]) {
+        for (let own = 0; own <= 3; ++own) {
+            for (let enemy = 0; enemy <= 3; ++enemy) {
+                right.push(counts(twoPlayers, own, enemy, texts));
+            }
+        }
+    }
+    const left = [texts.ChooseTarget, texts.Player2Places, texts.PlayerWins, texts.ComputerWins,
+                  texts.Player1Wins, texts.Player2Wins, texts.Draw, texts.EnemyOneLeft,
+                  texts.EnemyOneSunk, texts.OwnOneLeft, texts.OwnOneLost];
+    for (const enemy of [texts.EnemyOneLeft, texts.EnemyOneSunk]) {
+        for (const own of [texts.OwnOneLeft, texts.OwnOneLost]) {
+            left.push(twoLines(enemy, own));
+        }
+    }
+    return {Label_R: right, Label_L: left};
+}
+
+for (const [language, languages, texts] of [['ja', ['ja'], Expected], ['en', ['en-US'], English]]) {
+    test(`every text in ${language} stays whole in its control`, async () => {
+        const game = await openIn(languages);
+        await game.click('SetBtn');
+        const problems = await game.page.evaluate((labels) => {
+            const box = (element) => element.getBoundingClientRect();
+            const ink = (element) => {
+                const range = document.createRange();
+                range.selectNodeContents(element);
+                return range.getBoundingClientRect();
+            };
+            // Across, the text's boxes; down, its lines, as a font's boxes
+            // may stand a pixel above the line they are set on.
+            const across = (inner, outer) => inner.left >= outer.left && inner.right <= outer.right;
+            const problems = [];
+            // Label_R reaches under the buttons, which cover its right part.
+            const buttons = box(document.getElementById('StartBtn'));
+            for (const [id, texts] of Object.entries(labels)) {
+                const label = document.getElementById(id);
+                const room = box(label);
+                const visible = id === 'Label_R' ?
+                    {left: room.left, top: room.top, bottom: room.bottom, right: buttons.left} : room;
+                for (const text of texts) {
+                    label.textContent = text;
+                    if (!across(ink(label), visible) || label.scrollHeight > label.clientHeight) {
+                        problems.push(`${id}: ${JSON.stringify(text)}`);
+                    }
+                }
+            }
+            // The captions inside their controls, clear of a button's bevel.
+            for (const selector of ['#StartBtn', '#SetBtn', '#OKBtn', '#TwoPlayerOpt_0', '#TwoPlayerOpt_1',
+                                    '#Frame2 legend', '#DialogCaption']) {
+                const control = document.querySelector(selector);
+                const room = box(control);
+                const bevel = {left: room.left + 2, right: room.right - 2};
+                if (!across(ink(control), control.tagName === 'BUTTON' ? bevel : room) ||
+                    control.scrollHeight > control.clientHeight) {
+                    problems.push(`${selector}: ${JSON.stringify(control.textContent)}`);
+                }
+            }
+            return problems;
+        }, labelTexts(texts));
+        assert.deepEqual(problems, []);
+        await game.page.keyboard.press('Escape');
+        await game.close();
+    });
+}
