@@ -29,24 +29,32 @@ const PageLanguage = (() => {
 
     // A text of the page in its language; one the catalog lacks stays Japanese.
     function tr(text) {
-        return catalog[text] ?? text;
+        return Object.hasOwn(catalog, text) ? catalog[text] : text;
     }
 
     // Every text of the markup, as tools/update_pot.py takes them: element
     // texts and the attributes a person reads or hears.
+    // Runs of white space count as one blank, as the template has them.
+    function translated(text) {
+        const key = text.split(/\s+/).filter(Boolean).join(' ');
+        return key && Object.hasOwn(catalog, key) ? catalog[key] : null;
+    }
+
     function translate(root) {
         const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
         for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
-            const text = node.data.split(/\s+/).filter(Boolean).join(' ');
-            if (text && text in catalog) {
-                node.data = node.data.replace(node.data.trim(), catalog[text]);
+            const text = translated(node.data);
+            if (text !== null) {
+                node.data = node.data.replace(node.data.trim(), text);
             }
         }
-        for (const element of root.querySelectorAll('[alt], [title], [aria-label], [placeholder], meta[name="description"]')) {
+        const named = '[alt], [title], [aria-label], [placeholder], meta[name="description"]';
+        for (const element of root.querySelectorAll(named)) {
             for (const name of ['alt', 'title', 'aria-label', 'placeholder', 'content']) {
                 const value = element.getAttribute(name);
-                if (value !== null && value in catalog) {
-                    element.setAttribute(name, catalog[value]);
+                const text = value === null ? null : translated(value);
+                if (text !== null) {
+                    element.setAttribute(name, text);
                 }
             }
         }

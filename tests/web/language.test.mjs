@@ -89,6 +89,39 @@ for (const [languages, language] of choices) {
     });
 }
 
+test('the page in English shows and says nothing in Japanese', async () => {
+    const game = await openIn(['en-US', 'en']);
+    const referee = new Referee(false, English);
+    for (const index of [3, 4, 5]) {
+        await game.play(referee, 'right', index);
+    }
+    await game.fireToTheEnd(referee, [0, 1], {toTheEnd: false});
+    await game.click('SetBtn');
+    const japanese = await game.page.evaluate(() => {
+        const script = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/;
+        const found = [];
+        // What a <noscript> holds is shown only where no script runs, and
+        // so no language can be chosen: Japanese, the page's own.
+        const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+            if (script.test(node.data) && !node.parentElement.closest('noscript, script, style')) {
+                found.push(`${node.parentElement.tagName.toLowerCase()}: ${node.data.trim()}`);
+            }
+        }
+        for (const element of document.querySelectorAll('*')) {
+            for (const attribute of element.attributes) {
+                if (script.test(attribute.value) && !element.closest('noscript')) {
+                    found.push(`${element.tagName.toLowerCase()} ${attribute.name}="${attribute.value}"`);
+                }
+            }
+        }
+        return found;
+    });
+    assert.deepEqual(japanese, []);
+    await game.page.keyboard.press('Escape');
+    await game.close();
+});
+
 test('a whole game against the computer in English', async () => {
     const game = await openIn(['en-US', 'en']);
     const referee = new Referee(false, English);
