@@ -1,12 +1,15 @@
 #include "Game.h"
 
 #include "GlobalVariables.h"
+#include "Language.h"
 #include "Texts.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
+
+using Language::Tr;
 
 // A board's cells start 360 twips from its top-left corner and lie 600 apart.
 constexpr float GridOrigin = 360.0f;
@@ -111,7 +114,7 @@ void Game::PlaceShip(BoardId board, int index)
             view_.SetCellPicture(BoardId::Board1, i, CellPicture::None);
         }
         view_.SetCaption(LabelId::Label_R, "");
-        view_.SetCaption(LabelId::Label_L, std::string(Texts::ChooseTarget));
+        view_.SetCaption(LabelId::Label_L, std::string(Tr(Texts::ChooseTarget)));
         InBattle = 1;
         Turn = 1;
     } else if (TwoPlayerMode == 0) {
@@ -121,7 +124,7 @@ void Game::PlaceShip(BoardId board, int index)
         }
         LabelRefresh();
         EnemyShipSet();
-        view_.SetCaption(LabelId::Label_L, std::string(Texts::ChooseTarget));
+        view_.SetCaption(LabelId::Label_L, std::string(Tr(Texts::ChooseTarget)));
         InBattle = 1;
     } else {
         // Player 1's fleet is complete: hide it before player 2 looks.
@@ -129,7 +132,7 @@ void Game::PlaceShip(BoardId board, int index)
             view_.SetCellEnabled(BoardId::Board2, i, false);
             view_.SetCellPicture(BoardId::Board2, i, CellPicture::None);
         }
-        view_.SetCaption(LabelId::Label_L, std::string(Texts::Player2Places));
+        view_.SetCaption(LabelId::Label_L, std::string(Tr(Texts::Player2Places)));
         view_.SetCaption(LabelId::Label_R, "");
         ShipsToPlace = FleetSize;
         Turn = 2;
@@ -164,28 +167,27 @@ void Game::LabelRefresh()
     bool enemyMessageShown = false;
     const bool twoPlayers = TwoPlayerMode != 0;
 
-    std::string counts(twoPlayers ? Texts::Player1Count : Texts::OwnCount);
-    counts += std::to_string(PlayerShips);
-    counts += '\n';
-    counts += twoPlayers ? Texts::Player2Count : Texts::EnemyCount;
-    counts += std::to_string(EnemyShips);
-    view_.SetCaption(LabelId::Label_R, counts);
+    view_.SetCaption(
+        LabelId::Label_R,
+        Joined(
+            Tr(twoPlayers ? Texts::Player1Count : Texts::OwnCount, std::to_string(PlayerShips)),
+            Tr(twoPlayers ? Texts::Player2Count : Texts::EnemyCount, std::to_string(EnemyShips))));
 
     switch (EnemyShips) {
     case 0:
         view_.SetCaption(LabelId::Label_L,
-                         std::string(twoPlayers ? Texts::Player1Wins : Texts::PlayerWins));
+                         std::string(Tr(twoPlayers ? Texts::Player1Wins : Texts::PlayerWins)));
         InBattle = 0;
         if (twoPlayers) {
             Turn = 0;
         }
         break;
     case 1:
-        view_.SetCaption(LabelId::Label_L, std::string(Texts::EnemyOneLeft));
+        view_.SetCaption(LabelId::Label_L, std::string(Tr(Texts::EnemyOneLeft)));
         enemyMessageShown = true;
         break;
     case 2:
-        view_.SetCaption(LabelId::Label_L, std::string(Texts::EnemyOneSunk));
+        view_.SetCaption(LabelId::Label_L, std::string(Tr(Texts::EnemyOneSunk)));
         enemyMessageShown = true;
         break;
     default:
@@ -194,13 +196,13 @@ void Game::LabelRefresh()
 
     if (PlayerShips == 0) {
         view_.SetCaption(LabelId::Label_L,
-                         std::string(twoPlayers ? Texts::Player2Wins : Texts::ComputerWins));
+                         std::string(Tr(twoPlayers ? Texts::Player2Wins : Texts::ComputerWins)));
         InBattle = 0;
         if (twoPlayers) {
             Turn = 0;
         }
         if (EnemyShips == 0) {
-            view_.SetCaption(LabelId::Label_L, std::string(Texts::Draw));
+            view_.SetCaption(LabelId::Label_L, std::string(Tr(Texts::Draw)));
         } else {
             Shukei();
         }
@@ -214,10 +216,10 @@ void Game::LabelRefresh()
     std::string_view warning;
     switch (PlayerShips) {
     case 1:
-        warning = Texts::OwnOneLeft;
+        warning = Tr(Texts::OwnOneLeft);
         break;
     case 2:
-        warning = Texts::OwnOneLost;
+        warning = Tr(Texts::OwnOneLost);
         break;
     default:
         return;
@@ -310,11 +312,11 @@ void Game::NewGame()
     }
     if (TwoPlayerMode == 0) {
         view_.SetCaption(LabelId::Label_L, "");
-        view_.SetCaption(LabelId::Label_R, std::string(Texts::PlaceShips));
+        view_.SetCaption(LabelId::Label_R, std::string(Tr(Texts::PlaceShips)));
     } else {
         Turn = 1;
         view_.SetCaption(LabelId::Label_L, "");
-        view_.SetCaption(LabelId::Label_R, std::string(Texts::Player1Places));
+        view_.SetCaption(LabelId::Label_R, std::string(Tr(Texts::Player1Places)));
     }
     ShipsToPlace = FleetSize;
 }

@@ -2,8 +2,8 @@
 # Sourced by play.sh and test.sh.
 
 # To build and to run the game. It brings the glyphs of its own texts, so it
-# needs no Japanese font.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev)
+# needs no Japanese font. gettext and polib compile the catalogs into it.
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev gettext python3-polib)
 
 # To drive the real window in the end-to-end tests (strace and valgrind watch it
 # run), and to redraw the pictures. The second line: to cut the game's font

@@ -10,18 +10,22 @@ The program carries this font so that its texts can be read on a desktop
 without any Japanese font; Qt falls back to it only for the characters the
 desktop's own fonts cannot draw.  It holds the characters of every text of
 both windows, read from game/Texts.h and ui/UiTexts.h (so a new text is never
-left out), and the digits of the ship counts.
+left out), their translations in every catalog po/LANG.po, and the digits of
+the ship counts.
 
-Needs fontTools (python3-fonttools) and Noto Sans CJK (fonts-noto-cjk).  The
+Needs fontTools (python3-fonttools), polib (python3-polib) and Noto Sans CJK
+(fonts-noto-cjk).  The
 output is deterministic: a second run writes the same bytes.
 """
 
 import ast
+import glob
 import os
 import re
 import sys
 import unicodedata
 
+import polib
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
@@ -42,7 +46,8 @@ STRING_LITERAL = re.compile(r'"(?:[^"\\\n]|\\.)*"')
 
 
 def text_characters():
-    """Every character of every string literal in the text headers."""
+    """Every character of every string literal in the text headers and of
+    their translations."""
     chars = set(COUNT_DIGITS)
     for header in TEXT_HEADERS:
         path = os.path.join(ROOT, header)
@@ -55,6 +60,10 @@ def text_characters():
             sys.exit(f"subset_font: no texts found in {header}")
         for literal in literals:
             chars.update(ast.literal_eval(literal))
+    for catalog in sorted(glob.glob(os.path.join(ROOT, "po", "*.po"))):
+        for entry in polib.pofile(catalog):
+            if any(where in TEXT_HEADERS for where, _ in entry.occurrences):
+                chars.update(entry.msgstr)
     # Line feeds and other controls are not drawn.
     return {c for c in chars if unicodedata.category(c) != "Cc"}
 

@@ -1,6 +1,7 @@
 #include "Accessibility.h"
 
 #include "BoardPicture.h"
+#include "CellWords.h"
 #include "Form1.h"
 
 #include <QAccessible>
@@ -11,18 +12,31 @@
 
 #include <array>
 #include <vector>
+#include <optional>
+#include <string_view>
 
 namespace {
 
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 // A cell is called by its board, then the column letter and the row digit, as
-// the board's margins label them: "左 A1" .. "右 F6".
-QString BoardName(const BoardPicture& board)
+// the board's margins label them: "左 A1" .. "右 F6" (CellWords).
+std::optional<BoardId> BoardOf(const BoardPicture& board)
 {
     const auto* form = qobject_cast<const Form1*>(board.window());
     if (form == nullptr) {
-        return {};
+        return std::nullopt;
     }
-    return form->board(BoardId::Board1) == &board ? QStringLiteral("左") : QStringLiteral("右");
+    return form->board(BoardId::Board1) == &board ? BoardId::Board1 : BoardId::Board2;
+}
+
+QString BoardName(const BoardPicture& board)
+{
+    const auto id = BoardOf(board);
+    return id ? FromUtf8(CellWords::Board(*id)) : QString();
 }
 
 QString SquareName(int index)
@@ -36,17 +50,13 @@ QString PictureName(const BoardPicture& board, int index)
     const auto* form = qobject_cast<const Form1*>(board.window());
     const ScaledPicture* shown = board.cell(index).picture;
     if (shown != nullptr && form != nullptr) {
-        if (shown == form->sharedPicture(CellPicture::Ship)) {
-            return QStringLiteral("戦艦");
-        }
-        if (shown == form->sharedPicture(CellPicture::Hit)) {
-            return QStringLiteral("撃沈");
-        }
-        if (shown == form->sharedPicture(CellPicture::Miss)) {
-            return QStringLiteral("外れ");
+        for (const CellPicture picture : {CellPicture::Ship, CellPicture::Hit, CellPicture::Miss}) {
+            if (shown == form->sharedPicture(picture)) {
+                return FromUtf8(CellWords::Showing(picture));
+            }
         }
     }
-    return QStringLiteral("なし");
+    return FromUtf8(CellWords::Showing(CellPicture::None));
 }
 
 // Screen readers walk a board row by row, as it is read: A1, B1, .. F1, A2.
@@ -91,9 +101,8 @@ public:
         }
         switch (t) {
         case QAccessible::Name: {
-            const QString prefix = BoardName(*board_);
-            const QString square = SquareName(index_);
-            return prefix.isEmpty() ? square : prefix + QLatin1Char(' ') + square;
+            const auto board = BoardOf(*board_);
+            return board ? FromUtf8(CellWords::Cell(*board, index_)) : SquareName(index_);
         }
         case QAccessible::Description:
             return PictureName(*board_, index_);

@@ -18,7 +18,7 @@ Dialog::Dialog(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Dialog"));
-    setWindowTitle(QString::fromUtf8(UiTexts::DialogCaption));
+    setWindowTitle(UiTexts::Tr(UiTexts::DialogCaption));
     // The client area goes to a fixed place on the screen, not centred on the
     // main window.
     setGeometry(Px(2760), Px(3750), Px(4425), Px(1650));
@@ -31,15 +31,15 @@ Dialog::Dialog(QWidget* parent)
 
     TwoPlayerMode = 0;
 
-    auto* frame = new QGroupBox(QString::fromUtf8(UiTexts::Opponent), this);
+    auto* frame = new QGroupBox(UiTexts::Tr(UiTexts::Opponent), this);
     frame->setObjectName(QStringLiteral("Frame2"));
     frame->setGeometry(Px(120), Px(120), Px(2895), Px(1455));
 
-    auto* computer = new QRadioButton(QString::fromUtf8(UiTexts::Computer), frame);
+    auto* computer = new QRadioButton(UiTexts::Tr(UiTexts::Computer), frame);
     computer->setObjectName(QStringLiteral("TwoPlayerOpt_0"));
     computer->setGeometry(Px(120), Px(360), Px(2415), Px(495));
     computer->setChecked(true);
-    auto* player = new QRadioButton(QString::fromUtf8(UiTexts::Player), frame);
+    auto* player = new QRadioButton(UiTexts::Tr(UiTexts::Player), frame);
     player->setObjectName(QStringLiteral("TwoPlayerOpt_1"));
     player->setGeometry(Px(120), Px(840), Px(2415), Px(495));
 
@@ -53,7 +53,7 @@ Dialog::Dialog(QWidget* parent)
         }
     });
 
-    auto* close = new QPushButton(QString::fromUtf8(UiTexts::Close), this);
+    auto* close = new QPushButton(UiTexts::Tr(UiTexts::Close), this);
     close->setObjectName(QStringLiteral("OKBtn"));
     close->setAutoDefault(false);
     close->setDefault(false);

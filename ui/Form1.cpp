@@ -34,9 +34,10 @@ QLabel* TextLabel(const char* name, const QRect& geometry, QWidget* parent)
     return label;
 }
 
-QPushButton* Button(const char* name, const char* caption, const QRect& geometry, QWidget* parent)
+QPushButton* Button(const char* name, std::string_view caption, const QRect& geometry,
+                    QWidget* parent)
 {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    auto* button = new QPushButton(UiTexts::Tr(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -55,7 +56,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
 {
     Accessibility::Install();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromUtf8(UiTexts::MainCaption));
+    setWindowTitle(UiTexts::Tr(UiTexts::MainCaption));
     setFixedSize(Px(9855), Px(6645));
 
     // Created back to front: Label_R lies under the two buttons.

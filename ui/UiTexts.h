@@ -1,6 +1,14 @@
 #pragma once
 
-// The window's own captions.
+#include "Language.h"
+
+#include <QString>
+
+#include <string_view>
+
+// The window's own captions, shown through UiTexts::Tr in the language in
+// use. Each is a message of po/zanporu.pot (tools/update_pot.py takes every
+// text of this file).
 namespace UiTexts {
 
 inline constexpr char MainCaption[] = "ザンポル";
@@ -12,5 +20,11 @@ inline constexpr char Opponent[] = "相手";
 inline constexpr char Computer[] = "コンピュータ";
 inline constexpr char Player[] = "プレイヤー";
 inline constexpr char Close[] = "閉じる";
+
+inline QString Tr(std::string_view japanese)
+{
+    const std::string_view shown = Language::Tr(japanese);
+    return QString::fromUtf8(shown.data(), qsizetype(shown.size()));
+}
 
 } // namespace UiTexts

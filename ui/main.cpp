@@ -1,5 +1,6 @@
 #include "BundledFont.h"
 #include "CommandLine.h"
+#include "DesktopLanguage.h"
 #include "FishIcon.h"
 #include "FontSystem.h"
 #include "Form1.h"
@@ -15,6 +16,9 @@
 
 int main(int argc, char* argv[])
 {
+    // The desktop's language, chosen once for the whole run; the usage is
+    // printed in it.
+    DesktopLanguage::Use();
     if (const std::optional<int> status = CommandLine::Answer(argc, argv)) {
         return *status; // --help, --version or an argument refused: no window
     }

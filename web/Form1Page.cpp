@@ -11,8 +11,10 @@
 
 #include "Board.h"
 #include "BoardView.h"
+#include "CellWords.h"
 #include "Game.h"
 #include "GlobalVariables.h"
+#include "Language.h"
 #include "RandomSource.h"
 
 #include <emscripten/em_js.h>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,19 +76,8 @@ EM_JS(void, PageSetCaption, (int label, const char* text), {
 
 namespace {
 
-// What a screen reader says for a cell: the board, then the column letter and
-// the row digit printed on the grid, "左 A1" at the top-left of the left board.
-std::string CellName(BoardId board, int index)
-{
-    std::string name(board == BoardId::Board1 ? "左" : "右");
-    name += ' ';
-    name += static_cast<char>('A' + ColumnOf(index));
-    name += static_cast<char>('1' + RowOf(index));
-    return name;
-}
-
-// The cell's picture, as the stylesheet knows it and as a screen reader
-// describes it.
+// The cell's picture, as the stylesheet knows it; a screen reader is told it
+// in words (CellWords).
 const char* PictureName(CellPicture picture)
 {
     switch (picture) {
@@ -99,21 +91,6 @@ const char* PictureName(CellPicture picture)
         break;
     }
     return "none";
-}
-
-const char* PictureDescription(CellPicture picture)
-{
-    switch (picture) {
-    case CellPicture::Ship:
-        return "戦艦";
-    case CellPicture::Hit:
-        return "撃沈";
-    case CellPicture::Miss:
-        return "外れ";
-    case CellPicture::None:
-        break;
-    }
-    return "なし";
 }
 
 int BoardNumber(BoardId board)
@@ -135,8 +112,8 @@ public:
         for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
             for (int cell = 0; cell < CellsPerBoard; ++cell) {
                 const int index = CellIndex(cell % BoardColumns, cell / BoardColumns);
-                PageAddCell(BoardNumber(board), index, CellName(board, index).c_str(),
-                            PictureDescription(CellPicture::None));
+                PageAddCell(BoardNumber(board), index, CellWords::Cell(board, index).c_str(),
+                            std::string(CellWords::Showing(CellPicture::None)).c_str());
             }
         }
     }
@@ -160,9 +137,9 @@ public:
                 if (!announcement.empty()) {
                     announcement += "、";
                 }
-                announcement += CellName(board, index);
+                announcement += CellWords::Cell(board, index);
                 announcement += ' ';
-                announcement += PictureDescription(pictures_[BoardNumber(board)][index]);
+                announcement += CellWords::Showing(pictures_[BoardNumber(board)][index]);
             }
             PageAnnounce(announcement.c_str());
         }
@@ -191,7 +168,7 @@ public:
         if (shown != picture) {
             shown = picture;
             PageSetCellPicture(BoardNumber(board), index, PictureName(picture),
-                               PictureDescription(picture));
+                               std::string(CellWords::Showing(picture)).c_str());
             if (pressing_ && std::find(changed_.begin(), changed_.end(), std::pair(board, index)) ==
                                  changed_.end()) {
                 changed_.emplace_back(board, index);
@@ -280,6 +257,17 @@ std::unique_ptr<Page> page;
 
 // The events page.js forwards, named after the window's handlers.
 extern "C" {
+
+// The page's language, which page.js chooses from the browser's: its number
+// in Language::Available(), in the order the build gives the page's catalogs.
+// Before the load, which names the cells.
+EMSCRIPTEN_KEEPALIVE void UseLanguage(int number)
+{
+    const auto languages = Language::Available();
+    if (number >= 0 && number < static_cast<int>(languages.size())) {
+        Language::Use(languages[static_cast<std::size_t>(number)]);
+    }
+}
 
 EMSCRIPTEN_KEEPALIVE void Form1_Load()
 {

@@ -155,6 +155,7 @@
 
     createZanporu().then((module) => {
         game = module;
+        game._UseLanguage(PageLanguage.number);
         game._Form1_Load();
         performance.mark('boards-ready');
     });

@@ -229,10 +229,12 @@ void TestMessages::textCodePoints_data()
     row("player 1 placement prompt", Texts::Player1Places, Expected::Player1Places);
     row("player 2 placement prompt", Texts::Player2Places, Expected::Player2Places);
     row("firing prompt", Texts::ChooseTarget, Expected::ChooseTarget);
-    row("own count", Texts::OwnCount, Expected::OwnCount);
-    row("enemy count", Texts::EnemyCount, Expected::EnemyCount);
-    row("player 1 count", Texts::Player1Count, Expected::Player1Count);
-    row("player 2 count", Texts::Player2Count, Expected::Player2Count);
+    // A count line is one message, the number standing in it as %1.
+    const auto withNumber = [](std::string_view prefix) { return std::string(prefix) + "%1"; };
+    row("own count", Texts::OwnCount, withNumber(Expected::OwnCount));
+    row("enemy count", Texts::EnemyCount, withNumber(Expected::EnemyCount));
+    row("player 1 count", Texts::Player1Count, withNumber(Expected::Player1Count));
+    row("player 2 count", Texts::Player2Count, withNumber(Expected::Player2Count));
     row("player wins", Texts::PlayerWins, Expected::PlayerWins);
     row("computer wins", Texts::ComputerWins, Expected::ComputerWins);
     row("player 1 wins", Texts::Player1Wins, Expected::Player1Wins);

@@ -15,6 +15,8 @@ reported focused. Screenshots check that the cells say what they show and
 that the focus frame appears only once the keyboard has moved the focus.
 
 The program, the display and the session bus are those of test_window.py.
+With ZANPORU_E2E_LANG=en_US.UTF-8 the program is started in English, and
+every name and text it offers the bus must be English.
 """
 
 import sys
@@ -27,11 +29,17 @@ import test_window as tw  # noqa: E402
 from test_window import (ALL_CELLS, CHOOSE_TARGET, COLUMNS, COMPUTER_WINS, DRAW, EMPTY,  # noqa: E402
                          ENEMY_MESSAGE, HIDE, HIT, LEFT, MISS, OWN_WARNING, PLACE_SHIPS,
                          PLAYER1_PLACES, PLAYER1_WINS, PLAYER2_PLACES, PLAYER2_WINS, PLAYER_WINS,
-                         RIGHT, SAME, SETTLE, SHIP, STEP_LIMIT, Failure, check, counts,
+                         RIGHT, SAME, SETTLE, SHIP, STEP_LIMIT, TITLE, Failure, check, counts,
                          placements, players_counts)
 
 BOARD_NAMES = {LEFT: "左", RIGHT: "右"}
 WORDS = {EMPTY: "なし", SHIP: "戦艦", HIT: "撃沈", MISS: "外れ"}
+# The settings dialog and its controls, by what the bus calls them.
+SETTINGS, COMPUTER, PLAYER, CLOSE = "設定", "コンピュータ", "プレイヤー", "閉じる"
+if tw.PROGRAM_LANG.startswith("en"):
+    BOARD_NAMES = {LEFT: "Left", RIGHT: "Right"}
+    WORDS = {EMPTY: "empty", SHIP: "ship", HIT: "sunk", MISS: "miss"}
+    SETTINGS, COMPUTER, PLAYER, CLOSE = "Settings", "Computer", "Two players", "Close"
 PICTURES = {word: picture for picture, word in WORDS.items()}
 ROW_ORDER = [f"{c}{r}" for r in range(1, 7) for c in COLUMNS]  # as the bus lists a board
 
@@ -47,7 +55,7 @@ class Bus:
         self.context = GLib.MainContext.default()
         self.events = []
         frames = [c for c in program.app if c is not None and c.getRoleName() == "frame"]
-        check([f.name for f in frames] == ["ザンポル"],
+        check([f.name for f in frames] == [TITLE],
               f"the program's windows on the bus: {[(f.getRoleName(), f.name) for f in frames]}")
         self.frame = frames[0]
         self.cells = {}
@@ -237,7 +245,7 @@ def dialog_on_bus(bus):
 
     def found():
         dialogs[:] = [c for c in bus.program.app
-                      if c is not None and c.getRoleName() == "dialog" and c.name == "設定"]
+                      if c is not None and c.getRoleName() == "dialog" and c.name == SETTINGS]
         return None if dialogs else "the dialog is not on the bus"
 
     wait_until(bus, "opening the dialog", found)
@@ -259,23 +267,23 @@ def do_action(obj, name):
 
 def choose_by_bus(bus, option):
     """Opens the dialog with its button's action, chooses, closes it with 閉じる."""
-    settings = [obj for obj, name, _ in bus.program.accessibles("push button") if name == "設定"]
+    settings = [obj for obj, name, _ in bus.program.accessibles("push button") if name == SETTINGS]
     do_action(settings[0], "Press")
     controls = dialog_on_bus(bus)
-    states = {name: controls[name].getState() for name in ("コンピュータ", "プレイヤー")}
-    check(states["コンピュータ"].contains(bus.atspi.STATE_CHECKED)
-          and not states["プレイヤー"].contains(bus.atspi.STATE_CHECKED),
-          "the dialog does not open with コンピュータ selected")
+    states = {name: controls[name].getState() for name in (COMPUTER, PLAYER)}
+    check(states[COMPUTER].contains(bus.atspi.STATE_CHECKED)
+          and not states[PLAYER].contains(bus.atspi.STATE_CHECKED),
+          f"the dialog does not open with {COMPUTER} selected")
     wait_until(bus, "the dialog's focus",
-               lambda: None if controls["コンピュータ"].getState().contains(bus.atspi.STATE_FOCUSED)
-               else "コンピュータ, the selected option, does not have the focus")
-    if option != "コンピュータ":
+               lambda: None if controls[COMPUTER].getState().contains(bus.atspi.STATE_FOCUSED)
+               else f"{COMPUTER}, the selected option, does not have the focus")
+    if option != COMPUTER:
         do_action(controls[option], "Toggle")
         wait_until(bus, f"choosing {option}",
                    lambda: None if controls[option].getState().contains(bus.atspi.STATE_CHECKED)
                    else f"{option} is not selected")
-    do_action(controls["閉じる"], "Press")
-    bus.program.wait_for_no_window("設定")
+    do_action(controls[CLOSE], "Press")
+    bus.program.wait_for_no_window(SETTINGS)
 
 
 def scenario_bus_computer_game(program):
@@ -343,7 +351,7 @@ def scenario_bus_two_players(program):
     try:
         focus_window(program)
         check(bus.take("spoken") == [PLACE_SHIPS], "the first prompt was not offered")
-        choose_by_bus(bus, "プレイヤー")
+        choose_by_bus(bus, PLAYER)
         check(program.labels() == (PLAYER1_PLACES, ""), f"labels after the dialog: {program.labels()}")
         check(bus.take("spoken") == [PLAYER1_PLACES], "the new game's prompt was not offered")
         steps = [
@@ -437,38 +445,38 @@ def scenario_keyboard_two_players(program):
         focus_window(program)
         # The window opens on the left board's first cell, unframed.
         wait_until(bus, "the focus at start",
-                   lambda: None if bus.focused() == ["左 A1"]
+                   lambda: None if bus.focused() == [Keyboard.name(LEFT, "A1")]
                    else f"the bus reports {bus.focused()} focused at start")
-        check(("左 A1", "なし") in bus.take("focused"), "the first cell was not reported focused")
+        check((Keyboard.name(LEFT, "A1"), WORDS[EMPTY]) in bus.take("focused"), "the first cell was not reported focused")
         expect_state(bus, "the window at start", {}, {}, None, tag="start")
 
         # Tab: the right board, the two buttons; the dialog on Space.
-        keys.key("Tab", "右 A1")
+        keys.key("Tab", Keyboard.name(RIGHT, "A1"))
         keys.side, keys.framed = RIGHT, True
         expect_state(bus, "the right board focused", {}, {}, None, (RIGHT, "A1"), "tab_right")
         keys.key("Tab")
         keys.key("Tab")
-        wait_until(bus, "tabbing to 設定",
+        wait_until(bus, f"tabbing to {SETTINGS}",
                    lambda: None if [n for o, n, _ in program.accessibles("push button")
-                                    if n == "設定" and o.getState().contains(bus.atspi.STATE_FOCUSED)]
-                   else "設定 does not have the focus after three tabs")
+                                    if n == SETTINGS and o.getState().contains(bus.atspi.STATE_FOCUSED)]
+                   else f"{SETTINGS} does not have the focus after three tabs")
         keys.key("space")
         controls = dialog_on_bus(bus)
         wait_until(bus, "the dialog's focus",
-                   lambda: None if controls["コンピュータ"].getState().contains(bus.atspi.STATE_FOCUSED)
-                   else "コンピュータ, the selected option, does not have the focus")
+                   lambda: None if controls[COMPUTER].getState().contains(bus.atspi.STATE_FOCUSED)
+                   else f"{COMPUTER}, the selected option, does not have the focus")
         keys.key("Down")
-        wait_until(bus, "choosing プレイヤー with an arrow",
-                   lambda: None if controls["プレイヤー"].getState().contains(bus.atspi.STATE_CHECKED)
-                   else "プレイヤー is not selected")
+        wait_until(bus, f"choosing {PLAYER} with an arrow",
+                   lambda: None if controls[PLAYER].getState().contains(bus.atspi.STATE_CHECKED)
+                   else f"{PLAYER} is not selected")
         keys.key("Tab")
         keys.key("space")
-        program.wait_for_no_window("設定")
+        program.wait_for_no_window(SETTINGS)
         focus_window(program)  # there is no window manager to give it back
         wait_until(bus, "the new game", lambda: None if program.labels() == (PLAYER1_PLACES, "")
                    else f"labels are {program.labels()}")
         # From 設定 the tab order comes round to the left board, still on A1.
-        keys.key("Tab", "左 A1")
+        keys.key("Tab", Keyboard.name(LEFT, "A1"))
         keys.side = LEFT
 
         steps = [
@@ -516,4 +524,5 @@ GROUPS = [
 ]
 
 if __name__ == "__main__":
-    sys.exit(tw.main(GROUPS, __file__, "e2e_accessible", __doc__))
+    out_name = "e2e_accessible" if tw.PROGRAM_LANG == "C.UTF-8" else f"e2e_accessible_{tw.PROGRAM_LANG}"
+    sys.exit(tw.main(GROUPS, __file__, out_name, __doc__))

@@ -89,14 +89,38 @@ PLAYER1_WINS = "プレイヤー１の勝利 ！！"
 PLAYER2_WINS = "プレイヤー２の勝利 ！！"
 ENEMY_MESSAGE = {1: "敵は後１隻です！", 2: "１隻撃破しました！！"}
 OWN_WARNING = {1: "後１隻やられると負けです！", 2: "船長！　１隻やられました！！"}
+COUNT_PREFIXES = ("自戦艦数：", "敵戦艦数：")
+PLAYERS_COUNT_PREFIXES = ("プレイヤー１戦艦数：", "プレイヤー２戦艦数：")
+TITLE = "ザンポル"
+
+# The program's locale: C.UTF-8, in which it speaks Japanese, unless
+# ZANPORU_E2E_LANG names another. Under an English one the texts above are
+# these, spelt out here as the English catalog must give them.
+PROGRAM_LANG = os.environ.get("ZANPORU_E2E_LANG", "C.UTF-8")
+if PROGRAM_LANG.startswith("en"):
+    PLACE_SHIPS = "Place your ships"
+    PLAYER1_PLACES = "Player 1,\nplace your ships"
+    PLAYER2_PLACES = "Player 2,\nplace your ships"
+    CHOOSE_TARGET = "Choose where to fire"
+    PLAYER_WINS = "You win!!"
+    COMPUTER_WINS = "The computer wins T_T"
+    DRAW = "A draw! ^^;"
+    PLAYER1_WINS = "Player 1 wins!!"
+    PLAYER2_WINS = "Player 2 wins!!"
+    ENEMY_MESSAGE = {1: "One enemy ship left!", 2: "Enemy ship sunk!!"}
+    OWN_WARNING = {1: "One more loss and we lose!", 2: "Captain! We lost a ship!!"}
+    COUNT_PREFIXES = ("Your ships: ", "Enemy ships: ")
+    PLAYERS_COUNT_PREFIXES = ("Player 1 ships: ", "Player 2 ships: ")
+    TITLE = "Zanporu"
 
 
-def counts(own, enemy, prefixes=("自戦艦数：", "敵戦艦数：")):
+def counts(own, enemy, prefixes=None):
+    prefixes = prefixes or COUNT_PREFIXES
     return f"{prefixes[0]}{own}\n{prefixes[1]}{enemy}"
 
 
 def players_counts(player1, player2):
-    return counts(player1, player2, ("プレイヤー１戦艦数：", "プレイヤー２戦艦数："))
+    return counts(player1, player2, PLAYERS_COUNT_PREFIXES)
 
 
 def computer_game_message(enemy, own):
@@ -262,9 +286,10 @@ class Program(GameProcess):
         self.pointer = None
 
     def __enter__(self):
-        self.launch(dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb"))
+        self.launch(dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                         LANG=PROGRAM_LANG))
         try:
-            self.window = self.wait_for_window("ザンポル")
+            self.window = self.wait_for_window(TITLE)
             self.origin, size = self.geometry(self.window)
             check(size == WINDOW_SIZE, f"the window's client area is {size}, not {WINDOW_SIZE}")
             self.app = self.find_accessible_app()

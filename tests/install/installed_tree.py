@@ -68,6 +68,10 @@ def check(prefix, bindirs, version):
     check_that({"Game", "BoardGame"} <= set(categories), f"Categories={entry.get('Categories')}")
     check_that(entry.get("Keywords", "").strip(";"), "the menu entry has no Keywords")
     check_that(entry.get("Icon") == APP_ID, f"Icon={entry.get('Icon')}, expected {APP_ID}")
+    # And in English, from the English catalog.
+    check_that(entry.get("Name[en]") == "Zanporu", f"Name[en]={entry.get('Name[en]')}")
+    for key in ("GenericName[en]", "Comment[en]", "Keywords[en]"):
+        check_that(re.fullmatch(r"[ -~×]+", entry.get(key, "")), f"{key}={entry.get(key)!r} is not English")
 
     # The program the entry starts: found on the path, as the desktop does.
     command = entry.get("Exec", "").split()[0]
@@ -104,6 +108,15 @@ def check(prefix, bindirs, version):
     check_that(component.find("content_rating[@type='oars-1.1']") is not None,
                "the metainfo has no content rating")
     check_that(component.findtext("project_license"), "the metainfo has no licence")
+    # Every Japanese text followed by its English one.
+    lang = "{http://www.w3.org/XML/1998/namespace}lang"
+    for path in ("name", "summary", "description/p", "releases/release/description/p"):
+        texts = component.findall(path)
+        english = [t.text for t in texts if t.get(lang) == "en"]
+        japanese = [t.text for t in texts if t.get(lang) is None]
+        check_that(len(english) == len(japanese) > 0 and all(re.fullmatch(r"[ -~×]+", t) for t in english),
+                   f"the metainfo's {path} in English: {english}, in Japanese: {japanese}")
+    check_that(component.findtext(f"name[@{lang}='en']") == "Zanporu", "the metainfo's English name")
     releases = component.findall("releases/release")
     check_that(releases and releases[0].get("version") == version
                and all(r.get("date") for r in releases),
@@ -122,14 +135,22 @@ def check(prefix, bindirs, version):
     check_that(re.match(rf"^{PROGRAM} \({re.escape(version)}-\d+\) ", first),
                f"the changelog starts with {first!r}")
 
-    # The manual page of the program the menu entry starts.
+    # The manual page of the program the menu entry starts, in English, and
+    # in Japanese where man looks for a Japanese reader.
     manual = share / "man" / "man6" / f"{command}.6.gz"
-    check_that(manual.is_file(), f"no manual page at {manual.relative_to(prefix)}")
+    manual_ja = share / "man" / "ja" / "man6" / f"{command}.6.gz"
+    for page_file, script in ((manual, r"[A-Z]"), (manual_ja, r"[\u3040-\u30ff\u4e00-\u9fff]")):
+        check_that(page_file.is_file(), f"no manual page at {page_file.relative_to(prefix)}")
+        with gzip.open(page_file, "rt", encoding="utf-8") as f:
+            title = f.readline()
+            text = f.read()
+        check_that(re.match(rf'^\.TH {command.upper()} 6 \S+ "{command} {re.escape(version)}" ', title),
+                   f"{page_file.relative_to(prefix)} starts with {title!r}, not with the title of version {version}")
+        names = re.search(r"^\.SH (.*)$", text, re.MULTILINE)
+        check_that(names and re.match(script, names.group(1)),
+                   f"{page_file.relative_to(prefix)} starts with the section {names and names.group(1)!r}")
     with gzip.open(manual, "rt", encoding="utf-8") as f:
         page = f.read()
-    title = page.partition("\n")[0]
-    check_that(re.match(rf'^\.TH {command.upper()} 6 \S+ "{command} {re.escape(version)}" ', title),
-               f"the manual starts with {title!r}, not with the title of version {version}")
 
     # The program names its version and lists its options without a display,
     # and the manual page lists the same options.
@@ -150,7 +171,7 @@ def check(prefix, bindirs, version):
 
     # And nothing else.
     expected = {desktop, metainfo, program, doc / "copyright", doc / "OFL.txt",
-                doc / "changelog.Debian.gz", manual}
+                doc / "changelog.Debian.gz", manual, manual_ja}
     expected |= {share / "icons" / "hicolor" / f"{s}x{s}" / "apps" / f"{APP_ID}.png"
                  for s in ICON_SIZES}
     installed = {p for p in prefix.rglob("*") if not p.is_dir()}

@@ -1,5 +1,7 @@
 // Headless Chromium for the page's tests and figures: the machine's own
-// browser, never a downloaded one, with a fresh profile each time.
+// browser, never a downloaded one, with a fresh profile each time. It asks
+// for Japanese pages, as a Japanese player's browser does, unless told
+// otherwise: the page follows the browser's languages.
 import {mkdtemp, rm} from 'node:fs/promises';
 import {existsSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -23,7 +25,7 @@ export function findChromium() {
     throw new Error('No chromium on PATH; install it or set CHROMIUM to the browser');
 }
 
-export async function launchBrowser() {
+export async function launchBrowser({languages = ['ja']} = {}) {
     const profile = await mkdtemp(join(tmpdir(), 'zanporu-chromium-'));
     const args = [
         '--disable-gpu',
@@ -32,6 +34,7 @@ export async function launchBrowser() {
         '--disable-component-update',
         '--disable-sync',
         '--font-render-hinting=none',
+        `--accept-lang=${languages.join(',')}`,
         `--user-data-dir=${profile}`,
     ];
     // Chromium's sandbox refuses to start as root.

@@ -1,14 +1,16 @@
 // What the page must show after each move, worked out from the rules alone:
 // the two labels and each cell's picture and lock. The test tells it each
 // move; against the computer it also tells it what the page revealed of the
-// computer's hidden fleet (whether a shot hit, where the reply landed).
+// computer's hidden fleet (whether a shot hit, where the reply landed). The
+// labels are those of texts.mjs, Japanese unless given English.
 import {Expected, counts} from './texts.mjs';
 
 const Cells = 36;
 
 export class Referee {
-    constructor(twoPlayers) {
+    constructor(twoPlayers, texts = Expected) {
         this.twoPlayers = twoPlayers;
+        this.texts = texts;
         this.newGame();
     }
 
@@ -19,7 +21,7 @@ export class Referee {
         this.toPlace = 3;
         this.turn = 1;   // two players: 1 right board due, 2 left board, 0 over
         this.over = false;
-        this.label = {L: '', R: this.twoPlayers ? Expected.Player1Places : Expected.PlaceShips};
+        this.label = {L: '', R: this.twoPlayers ? this.texts.Player1Places : this.texts.PlaceShips};
         this.picture = {left: Array(Cells).fill('none'), right: Array(Cells).fill('none')};
         this.locked = {left: Array(Cells).fill(false), right: Array(Cells).fill(false)};
         this.ships = {left: new Set(), right: new Set()};
@@ -56,18 +58,18 @@ export class Referee {
         if (!this.twoPlayers) {
             this.locked.right.fill(true);
             this.refresh();
-            this.label.L = Expected.ChooseTarget;
+            this.label.L = this.texts.ChooseTarget;
             this.inBattle = true;
         } else if (board === 'right') {
             this.blank(board);
-            this.label.L = Expected.Player2Places;
+            this.label.L = this.texts.Player2Places;
             this.label.R = '';
             this.toPlace = 3;
             this.turn = 2;
         } else {
             this.blank(board);
             this.label.R = '';
-            this.label.L = Expected.ChooseTarget;
+            this.label.L = this.texts.ChooseTarget;
             this.inBattle = true;
             this.turn = 1;
         }
@@ -94,19 +96,19 @@ export class Referee {
 
     refresh() {
         let enemyMessage = false;
-        this.label.R = counts(this.twoPlayers, this.player, this.enemy);
+        this.label.R = counts(this.twoPlayers, this.player, this.enemy, this.texts);
         if (this.enemy === 0) {
-            this.label.L = this.twoPlayers ? Expected.Player1Wins : Expected.PlayerWins;
+            this.label.L = this.twoPlayers ? this.texts.Player1Wins : this.texts.PlayerWins;
             this.end();
         } else if (this.enemy === 1 || this.enemy === 2) {
-            this.label.L = this.enemy === 1 ? Expected.EnemyOneLeft : Expected.EnemyOneSunk;
+            this.label.L = this.enemy === 1 ? this.texts.EnemyOneLeft : this.texts.EnemyOneSunk;
             enemyMessage = true;
         }
         if (this.player === 0) {
-            this.label.L = this.twoPlayers ? Expected.Player2Wins : Expected.ComputerWins;
+            this.label.L = this.twoPlayers ? this.texts.Player2Wins : this.texts.ComputerWins;
             this.end();
             if (this.enemy === 0) {
-                this.label.L = Expected.Draw;
+                this.label.L = this.texts.Draw;
             } else {
                 this.shukei();
             }
@@ -115,7 +117,7 @@ export class Referee {
         if (!this.inBattle || this.player === 3) {
             return;
         }
-        const warning = this.player === 1 ? Expected.OwnOneLeft : Expected.OwnOneLost;
+        const warning = this.player === 1 ? this.texts.OwnOneLeft : this.texts.OwnOneLost;
         this.label.L = enemyMessage ? `${this.label.L}\n${warning}` : warning;
     }
 

@@ -36,13 +36,49 @@ function constantsOf(path) {
 export const Expected = constantsOf('tests/core/ExpectedTexts.h');
 export const Captions = constantsOf('ui/UiTexts.h');
 
+// The same texts in English, spelt out as the English catalog must give them:
+// the messages, the captions and what a screen reader hears of the cells.
+export const English = {
+    PlaceShips: 'Place your ships',
+    Player1Places: 'Player 1,\nplace your ships',
+    Player2Places: 'Player 2,\nplace your ships',
+    ChooseTarget: 'Choose where to fire',
+    OwnCount: 'Your ships: ',
+    EnemyCount: 'Enemy ships: ',
+    Player1Count: 'Player 1 ships: ',
+    Player2Count: 'Player 2 ships: ',
+    PlayerWins: 'You win!!',
+    ComputerWins: 'The computer wins T_T',
+    Player1Wins: 'Player 1 wins!!',
+    Player2Wins: 'Player 2 wins!!',
+    Draw: 'A draw! ^^;',
+    EnemyOneLeft: 'One enemy ship left!',
+    EnemyOneSunk: 'Enemy ship sunk!!',
+    OwnOneLeft: 'One more loss and we lose!',
+    OwnOneLost: 'Captain! We lost a ship!!',
+};
+export const EnglishCaptions = {
+    MainCaption: 'Zanporu',
+    Restart: 'Restart',
+    Settings: 'Settings',
+    DialogCaption: 'Settings',
+    Opponent: 'Opponent',
+    Computer: 'Computer',
+    Player: 'Two players',
+    Close: 'Close',
+};
+export const CellWords = {
+    ja: {left: '左', right: '右', none: 'なし', ship: '戦艦', hit: '撃沈', miss: '外れ'},
+    en: {left: 'Left', right: 'Right', none: 'empty', ship: 'ship', hit: 'sunk', miss: 'miss'},
+};
+
 export function twoLines(first, second) {
     return `${first}\n${second}`;
 }
 
 // Label_R during a battle: the right board's fleet first, then the left's.
-export function counts(twoPlayers, rightShips, leftShips) {
+export function counts(twoPlayers, rightShips, leftShips, texts = Expected) {
     return twoLines(
-        (twoPlayers ? Expected.Player1Count : Expected.OwnCount) + String(rightShips),
-        (twoPlayers ? Expected.Player2Count : Expected.EnemyCount) + String(leftShips));
+        (twoPlayers ? texts.Player1Count : texts.OwnCount) + String(rightShips),
+        (twoPlayers ? texts.Player2Count : texts.EnemyCount) + String(leftShips));
 }

@@ -1,8 +1,9 @@
 // The Japanese glyphs built into the program: every character of every text
-// the two windows show must be in them, and registering them must make them
+// the two windows show, in every language, must be in them, and registering them must make them
 // known to Qt under their own family name.
 
 #include "BundledFont.h"
+#include "Catalog.h"
 #include "Texts.h"
 #include "UiTexts.h"
 
@@ -56,6 +57,15 @@ void TstBundledFont::holdsEveryCharacter_data()
     row("Computer", UiTexts::Computer);
     row("Player", UiTexts::Player);
     row("Close", UiTexts::Close);
+    // The translations compiled into the program, each under its language.
+    for (const Catalog& catalog : Catalogs) {
+        for (const CatalogMessage& message : catalog.messages) {
+            const QString name =
+                QString::fromUtf8(catalog.language.data(), catalog.language.size()) + u' ' +
+                QString::fromUtf8(message.japanese.data(), message.japanese.size());
+            row(qPrintable(name), message.translation);
+        }
+    }
 }
 
 void TstBundledFont::holdsEveryCharacter()

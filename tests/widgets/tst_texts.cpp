@@ -3,12 +3,15 @@
 // label's edge or hidden under the buttons, no caption over a button's bevel
 // or the frame's border. Each text is drawn by a copy of its control that has
 // room to spare, and where that copy puts ink is compared with what the real
-// control leaves visible.
+// control leaves visible. The same in every language the game speaks, each
+// catalog's texts drawn in the Latin font an English desktop has.
 
 #include "Dialog.h"
 #include "ExpectedTexts.h"
 #include "Form1.h"
+#include "Language.h"
 #include "ScriptedRandom.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -24,6 +27,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Family = u"Noto Sans CJK JP"_s;
+const QString LatinFamily = u"DejaVu Sans"_s;
+
+// The desktop's font for a language.
+// A catalog in a script DejaVu Sans lacks gets its glyphs from Qt's fallback
+// fonts, as it would on the desktop.
+QString FamilyFor(const QString& language)
+{
+    return language == u"ja" ? Family : LatinFamily;
+}
 const QColor Paper(255, 255, 255);
 
 // The control painted on its own, over white paper.
@@ -101,9 +113,9 @@ private:
     QFont desktop_;
 
     // Sets the desktop font for one row; the windows are made afterwards.
-    void UseDesktopFont(qreal points)
+    void UseDesktopFont(qreal points, const QString& family = Family)
     {
-        QFont font(Family);
+        QFont font(family);
         font.setPointSizeF(points);
         QApplication::setFont(font);
         // Windows already open hear of it through the event loop, and their
@@ -115,6 +127,7 @@ private:
 
 private slots:
     void cleanupTestCase() { QApplication::setFont(QFont()); }
+    void cleanup() { Language::Use(Language::Japanese); }
 
     void labelTextsShowWhole_data();
     void labelTextsShowWhole();
@@ -123,9 +136,47 @@ private slots:
     void fontFollowsTheDesktop();
 };
 
+// The texts of the game in a language, as the game makes them from the
+// catalog.
+QList<std::pair<QString, QString>> TranslatedLabelTexts(std::string_view language)
+{
+    Language::Use(language);
+    auto q = [](std::string_view text) { return QString::fromUtf8(text.data(), text.size()); };
+    using Language::Tr;
+    QList<std::pair<QString, QString>> texts;
+    for (const std::string_view text : {Texts::PlaceShips, Texts::Player1Places}) {
+        texts.append({u"Label_R"_s, q(Tr(text))});
+    }
+    for (const bool twoPlayers : {false, true}) {
+        for (int right = 0; right <= 3; ++right) {
+            for (int left = 0; left <= 3; ++left) {
+                const std::string counts =
+                    Tr(twoPlayers ? Texts::Player1Count : Texts::OwnCount, std::to_string(right)) +
+                    '\n' +
+                    Tr(twoPlayers ? Texts::Player2Count : Texts::EnemyCount, std::to_string(left));
+                texts.append({u"Label_R"_s, q(counts)});
+            }
+        }
+    }
+    for (const std::string_view text :
+         {Texts::ChooseTarget, Texts::Player2Places, Texts::PlayerWins, Texts::ComputerWins,
+          Texts::Player1Wins, Texts::Player2Wins, Texts::Draw, Texts::EnemyOneLeft,
+          Texts::EnemyOneSunk, Texts::OwnOneLeft, Texts::OwnOneLost}) {
+        texts.append({u"Label_L"_s, q(Tr(text))});
+    }
+    for (const std::string_view enemy : {Texts::EnemyOneLeft, Texts::EnemyOneSunk}) {
+        for (const std::string_view own : {Texts::OwnOneLeft, Texts::OwnOneLost}) {
+            texts.append({u"Label_L"_s, q(std::string(Tr(enemy)) + '\n' + std::string(Tr(own)))});
+        }
+    }
+    Language::Use(Language::Japanese);
+    return texts;
+}
+
 void TstTexts::labelTextsShowWhole_data()
 {
     QTest::addColumn<qreal>("points");
+    QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("text");
 
@@ -152,11 +203,25 @@ void TstTexts::labelTextsShowWhole_data()
             texts.append({u"Label_L"_s, q(TwoLines(enemy, own))});
         }
     }
+    QList<std::tuple<QString, QString, QString>> translated;
+    for (const std::string_view language : Language::Available()) {
+        if (language != Language::Japanese) {
+            for (const auto& [label, text] : TranslatedLabelTexts(language)) {
+                translated.append(
+                    {QString::fromUtf8(language.data(), language.size()), label, text});
+            }
+        }
+    }
     for (const qreal points : {9.0, 10.0, 11.0, 12.0, 14.0}) {
         for (const auto& [label, text] : texts) {
             QString row = u"%1pt %2 %3"_s.arg(points).arg(label, text);
             row.replace(u'\n', u'|');
-            QTest::newRow(qPrintable(row)) << points << label << text;
+            QTest::newRow(qPrintable(row)) << points << Family << label << text;
+        }
+        for (const auto& [language, label, text] : translated) {
+            QString row = u"%1 %2pt %3 %4"_s.arg(language).arg(points).arg(label, text);
+            row.replace(u'\n', u'|');
+            QTest::newRow(qPrintable(row)) << points << FamilyFor(language) << label << text;
         }
     }
 }
@@ -167,9 +232,10 @@ void TstTexts::labelTextsShowWhole_data()
 void TstTexts::labelTextsShowWhole()
 {
     QFETCH(qreal, points);
+    QFETCH(QString, family);
     QFETCH(QString, label);
     QFETCH(QString, text);
-    UseDesktopFont(points);
+    UseDesktopFont(points, family);
     ScriptedRandom random;
     Form1 form(random);
     form.SetCaption(label == u"Label_R"_s ? LabelId::Label_R : LabelId::Label_L,
@@ -216,13 +282,19 @@ void TstTexts::labelTextsShowWhole()
 
 void TstTexts::captionsShowWhole_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<qreal>("points");
     QTest::addColumn<QString>("control");
-    for (const qreal points : {9.0, 10.0, 11.0, 12.0, 14.0}) {
-        for (const char* control :
-             {"StartBtn", "SetBtn", "Frame2", "TwoPlayerOpt_0", "TwoPlayerOpt_1", "OKBtn"}) {
-            QTest::newRow(qPrintable(u"%1pt %2"_s.arg(points).arg(QLatin1String(control))))
-                << points << QString::fromLatin1(control);
+    for (const std::string_view name : Language::Available()) {
+        const QString language = QString::fromUtf8(name.data(), name.size());
+        const QString prefix = language == u"ja" ? QString() : language + u' ';
+        for (const qreal points : {9.0, 10.0, 11.0, 12.0, 14.0}) {
+            for (const char* control :
+                 {"StartBtn", "SetBtn", "Frame2", "TwoPlayerOpt_0", "TwoPlayerOpt_1", "OKBtn"}) {
+                QTest::newRow(
+                    qPrintable(u"%1%2pt %3"_s.arg(prefix).arg(points).arg(QLatin1String(control))))
+                    << language << points << QString::fromLatin1(control);
+            }
         }
     }
 }
@@ -232,9 +304,11 @@ void TstTexts::captionsShowWhole_data()
 // and the border clear of the options inside it.
 void TstTexts::captionsShowWhole()
 {
+    QFETCH(QString, language);
     QFETCH(qreal, points);
     QFETCH(QString, control);
-    UseDesktopFont(points);
+    Language::Use(language.toStdString());
+    UseDesktopFont(points, FamilyFor(language));
     ScriptedRandom random;
     Form1 form(random);
     Dialog dialog(&form);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "BoardView.h"
+
+#include <string>
+#include <string_view>
+
+// What a screen reader says for a board and its cells, in the language in
+// use: the board ("左"), the cell by its board and square ("左 A1", the
+// column letter and row digit printed on the grid) and what the cell shows.
+// The window and the page both name their cells so.
+namespace CellWords {
+
+std::string_view Board(BoardId board);
+std::string Cell(BoardId board, int index);
+std::string_view Showing(CellPicture picture);
+
+} // namespace CellWords

@@ -1,0 +1,36 @@
+#include "DesktopLanguage.h"
+
+#include "Language.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QStringList>
+
+namespace DesktopLanguage {
+
+std::vector<std::string> Wanted()
+{
+    // The locale of messages, by the precedence every program gives it.
+    QByteArray messages;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        messages = qgetenv(name);
+        if (!messages.isEmpty()) {
+            break;
+        }
+    }
+    if (messages.isEmpty() || messages == "C" || messages.startsWith("C.") || messages == "POSIX") {
+        return {"C"};
+    }
+    std::vector<std::string> wanted;
+    for (const QString& tag : QLocale::system().uiLanguages()) {
+        wanted.push_back(tag.toStdString());
+    }
+    return wanted;
+}
+
+void Use()
+{
+    Language::Use(Language::Choose(Wanted()));
+}
+
+} // namespace DesktopLanguage
