@@ -35,4 +35,9 @@ std::string_view Showing(CellPicture picture)
     return Tr(Texts::ShowsNothing);
 }
 
+std::string_view Joined()
+{
+    return Tr(Texts::CellsJoined);
+}
+
 } // namespace CellWords

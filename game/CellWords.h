@@ -14,5 +14,7 @@ namespace CellWords {
 std::string_view Board(BoardId board);
 std::string Cell(BoardId board, int index);
 std::string_view Showing(CellPicture picture);
+// What stands between two cells heard one after the other.
+std::string_view Joined();
 
 } // namespace CellWords

@@ -44,5 +44,8 @@ inline constexpr std::string_view ShowsNothing = "なし";
 inline constexpr std::string_view ShowsShip = "戦艦";
 inline constexpr std::string_view ShowsHit = "撃沈";
 inline constexpr std::string_view ShowsMiss = "外れ";
+// Between the cells one press changed, as a screen reader hears them after
+// the press: "左 B2 外れ、右 C3 外れ".
+inline constexpr std::string_view CellsJoined = "、";
 
 } // namespace Texts

@@ -11,9 +11,9 @@
 #include <QTimer>
 
 #include <array>
-#include <vector>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -357,7 +357,7 @@ private:
             changedLabels_.clear();
             return;
         }
-        QString text = cells.join(QStringLiteral("、"));
+        QString text = cells.join(FromUtf8(CellWords::Joined()));
         for (const QPointer<QLabel>& label : std::as_const(changedLabels_)) {
             if (label) {
                 const QString message = TakeNewText(label);

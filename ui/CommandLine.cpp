@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "CommandLineTexts.h"
+#include "Language.h"
 
 #include <algorithm>
 #include <array>
@@ -40,10 +41,15 @@ bool IsOneOf(const auto& names, std::string_view name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-int Refuse(const char* sentence, const char* argument)
+void Print(std::string_view text, std::FILE* stream)
 {
-    std::fprintf(stderr, sentence, argument);
-    std::fputs(CommandLineTexts::Usage, stderr);
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int Refuse(std::string_view sentence, const char* argument)
+{
+    Print(Language::Tr(sentence, argument), stderr);
+    Print(Language::Tr(CommandLineTexts::Usage), stderr);
     return 2;
 }
 
@@ -54,7 +60,7 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "-h" || argument == "--help") {
-            std::fputs(CommandLineTexts::Usage, stdout);
+            Print(Language::Tr(CommandLineTexts::Usage), stdout);
             return 0;
         }
         if (argument == "--version") {

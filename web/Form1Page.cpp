@@ -135,7 +135,7 @@ public:
             std::string announcement;
             for (const auto& [board, index] : changed_) {
                 if (!announcement.empty()) {
-                    announcement += "、";
+                    announcement += CellWords::Joined();
                 }
                 announcement += CellWords::Cell(board, index);
                 announcement += ' ';

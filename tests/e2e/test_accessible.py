@@ -34,11 +34,13 @@ from test_window import (ALL_CELLS, CHOOSE_TARGET, COLUMNS, COMPUTER_WINS, DRAW,
 
 BOARD_NAMES = {LEFT: "左", RIGHT: "右"}
 WORDS = {EMPTY: "なし", SHIP: "戦艦", HIT: "撃沈", MISS: "外れ"}
+JOINED = "、"
 # The settings dialog and its controls, by what the bus calls them.
 SETTINGS, COMPUTER, PLAYER, CLOSE = "設定", "コンピュータ", "プレイヤー", "閉じる"
 if tw.PROGRAM_LANG.startswith("en"):
     BOARD_NAMES = {LEFT: "Left", RIGHT: "Right"}
     WORDS = {EMPTY: "empty", SHIP: "ship", HIT: "sunk", MISS: "miss"}
+    JOINED = ", "
     SETTINGS, COMPUTER, PLAYER, CLOSE = "Settings", "Computer", "Two players", "Close"
 PICTURES = {word: picture for picture, word in WORDS.items()}
 ROW_ORDER = [f"{c}{r}" for r in range(1, 7) for c in COLUMNS]  # as the bus lists a board
@@ -173,7 +175,7 @@ def expect_spoken(bus, what, before, after, boards_before, boards_after, pressed
     """What the notifications said for one step.
 
     A press that changed cells is heard as one notification: each cell whose
-    description changed, as "<name> <description>", joined by "、", the pressed
+    description changed, as "<name> <description>", joined by "、" (", " in English), the pressed
     cell first, then each label text that changed, a line each, Label_L last.
     Without a changed cell, each label whose text changed offers its new text
     once, Label_L last. boards_* map side -> cell -> picture (EMPTY if left out).
@@ -192,13 +194,13 @@ def expect_spoken(bus, what, before, after, boards_before, boards_after, pressed
         return
     check(len(spoken) == 1, f"{what}: the notifications said {spoken}, expected one announcement "
                             f"of {sorted(changed.values())} and {messages}")
-    cells = spoken[0].split("\n", 1)[0].split("、")
+    cells = spoken[0].split("\n", 1)[0].split(JOINED)
     check(sorted(cells) == sorted(changed.values()),
           f"{what}: the announcement named {cells}, but the cells that changed are "
           f"{sorted(changed.values())}")
     check(pressed not in changed or cells[0] == changed[pressed],
           f"{what}: the announcement {cells} does not begin with the pressed cell")
-    expected = "\n".join(["、".join(cells), *messages])
+    expected = "\n".join([JOINED.join(cells), *messages])
     check(spoken[0] == expected, f"{what}: the announcement said {spoken[0]!r}, expected {expected!r}")
 
 

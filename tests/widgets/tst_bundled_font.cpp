@@ -4,6 +4,7 @@
 
 #include "BundledFont.h"
 #include "Catalog.h"
+#include "CommandLineTexts.h"
 #include "Texts.h"
 #include "UiTexts.h"
 
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 class TstBundledFont : public QObject
@@ -57,9 +60,16 @@ void TstBundledFont::holdsEveryCharacter_data()
     row("Computer", UiTexts::Computer);
     row("Player", UiTexts::Player);
     row("Close", UiTexts::Close);
-    // The translations compiled into the program, each under its language.
+    // The translations compiled into the program, each under its language;
+    // what the command line prints goes to a terminal and is never drawn.
+    const std::array<std::string_view, 4> printed{
+        CommandLineTexts::Usage, CommandLineTexts::UnknownOption, CommandLineTexts::MissingValue,
+        CommandLineTexts::StrayArgument};
     for (const Catalog& catalog : Catalogs) {
         for (const CatalogMessage& message : catalog.messages) {
+            if (std::find(printed.begin(), printed.end(), message.japanese) != printed.end()) {
+                continue;
+            }
             const QString name =
                 QString::fromUtf8(catalog.language.data(), catalog.language.size()) + u' ' +
                 QString::fromUtf8(message.japanese.data(), message.japanese.size());
