@@ -178,7 +178,7 @@
     // The reader's font size, a text zoom, added spacing or a late font: all
     // change the size of a sample text.
     const sample = document.createElement('span');
-    sample.textContent = '戦艦 A1';
+    sample.textContent = 'A1 MW';
     sample.setAttribute('aria-hidden', 'true');
     sample.className = 'unseen';
     sample.style.setProperty('width', 'auto');
