@@ -3,7 +3,7 @@
 
 # To build and to run the game. It brings the glyphs of its own texts, so it
 # needs no Japanese font.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev)
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev libdbus-1-dev pkg-config)
 
 # To drive the real window in the end-to-end tests (strace and valgrind watch it
 # run), and to redraw the pictures. The second line: to cut the game's font

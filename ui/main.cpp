@@ -13,7 +13,7 @@
 
 int main(int argc, char* argv[])
 {
-    KeepSessionBusFromAutolaunching();
+    SessionBusCheck buses = SessionBusCheck::Start();
     SideThread<void> fontSystem = FontSystem::StartLoading();
     PlatformGuard platformGuard;
     QApplication app(argc, argv);
@@ -26,6 +26,9 @@ int main(int argc, char* argv[])
     // Fonts are wanted from here on; waiting for the side thread spares Qt
     // reading the same configuration a second time.
     fontSystem.wait();
+    // The window's first widget starts the accessibility bridge, which
+    // reaches for the buses.
+    buses.Settle();
     BundledFont::Register();
     // Lets a Wayland desktop find the menu entry, and with it the icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZANPORU_APP_ID));
