@@ -6,6 +6,7 @@
 #include "PlatformGuard.h"
 #include "RandomSource.h"
 #include "SessionBus.h"
+#include "StartupRuntimeFolder.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@
 int main(int argc, char* argv[])
 {
     SessionBusCheck buses = SessionBusCheck::Start();
+    StartupRuntimeFolder::Lend();
     SideThread<void> fontSystem = FontSystem::StartLoading();
     PlatformGuard platformGuard;
     QApplication app(argc, argv);
@@ -29,6 +31,7 @@ int main(int argc, char* argv[])
     // The window's first widget starts the accessibility bridge, which
     // reaches for the buses.
     buses.Settle();
+    StartupRuntimeFolder::TakeBack();
     BundledFont::Register();
     // Lets a Wayland desktop find the menu entry, and with it the icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZANPORU_APP_ID));
