@@ -6,8 +6,9 @@
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev libdbus-1-dev pkg-config)
 
 # To drive the real window in the end-to-end tests (strace and valgrind watch it
-# run; qt6ct hands it a desktop's palette), and to redraw the pictures. The second line: to cut the game's font
-# from the full one, and to build, check and try the package.
+# run; qt6ct hands it a desktop's palette), and to redraw the pictures. The
+# second line: to cut the game's font from the full one, and to build, check
+# and try the package.
 TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace valgrind qt6ct
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-cjk python3-fonttools fontconfig dpkg-dev file lintian desktop-file-utils appstream)
