@@ -3,7 +3,7 @@
 against a bare Qt window of the same size with one Japanese label and two
 buttons, on a private X display and a private session bus, as on a desktop.
 
-    bench/startup.py BUILD_DIR [RUNS] [--unpinned] [--busy CPU] [--display :N]
+    bench/startup.py BUILD_DIR [RUNS] [--busy CPU] [--display :N]
 
 Both programs are launched in turn (interleaved), RUNS times each (20 unless
 given) after two warm-up launches; a probe preloaded into each ends it once
@@ -12,13 +12,11 @@ and peak memory, and last the ratios of the medians, game over bare, with the
 median of the ratios of launches side by side, which a machine that slows
 down or speeds up during the run moves less.
 
---unpinned adds a third program to the round: the same game with its calls to
-move threads to other processors made void (a second preloaded library), so
-that the scheduler alone places its side threads. --busy CPU keeps that
-processor busy with an endless loop for the whole run. Run under taskset to
-try fewer processors, e.g. taskset -c 2,3 bench/startup.py build/release 40
---unpinned --busy 3. The load average of the machine is printed before and
-after.
+--busy CPU keeps that processor busy with an endless loop for the whole run.
+Run under taskset to try fewer processors, e.g. taskset -c 2,3
+bench/startup.py build/release 40 --busy 3. The load average of the machine
+is printed before and after. --display uses a running X server instead of a
+private Xvfb.
 
 Both get the same bus: without one, the bare window would spend time trying
 to start a bus of its own, which the game knows not to do.
@@ -64,7 +62,6 @@ def busy_loop(cpu):
 
 def main():
     args = [a for a in sys.argv[1:]]
-    unpinned = "--unpinned" in args
     busy = None
     if "--busy" in args:
         at = args.index("--busy")
@@ -75,7 +72,6 @@ def main():
         at = args.index("--display")
         display = args[at + 1]
         del args[at:at + 2]
-    args = [a for a in args if a != "--unpinned"]
     if len(args) not in (1, 2) or any(a.startswith("--") for a in args):
         print(__doc__)
         return 2
@@ -83,10 +79,6 @@ def main():
     runs = int(args[1]) if len(args) == 2 else 20
     programs = {"game": build / "ui" / "zanporu", "bare": build / "bench" / "bench_bare_window"}
     probe = build / "bench" / "libfirst_frame_probe.so"
-    preloads = {name: str(probe) for name in programs}
-    if unpinned:
-        programs["game unpinned"] = programs["game"]
-        preloads["game unpinned"] = f"{probe}:{build / 'bench' / 'libno_affinity.so'}"
     print(f"processors {sorted(os.sched_getaffinity(0))}, busy {busy}, load average before "
           f"{' '.join(f'{x:.1f}' for x in os.getloadavg())}")
     looping = busy_loop(busy) if busy is not None else None
@@ -105,7 +97,7 @@ def main():
             for run in range(runs + 2):
                 order = list(programs) if run % 2 == 0 else list(reversed(programs))
                 for name in order:
-                    elapsed, peak = launch(str(programs[name]), dict(env, LD_PRELOAD=preloads[name]))
+                    elapsed, peak = launch(str(programs[name]), env)
                     if run >= 2:
                         times[name].append(elapsed)
                         memory[name].append(peak)
@@ -125,11 +117,6 @@ def main():
     paired = statistics.median(g / b for g, b in zip(times["game"], times["bare"]))
     print(f"start-up ratio {startup:.2f} (launch by launch {paired:.2f})")
     print(f"peak memory ratio {peak:.2f}")
-    if unpinned:
-        pinned, free = times["game"], times["game unpinned"]
-        print(f"sent to other processors against placed by the scheduler: median "
-              f"{statistics.median(pinned):.1f} ms against {statistics.median(free):.1f} ms, "
-              f"launch by launch {statistics.median(p - f for p, f in zip(pinned, free)):+.1f} ms")
     print(f"load average after {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
     return 0
 
