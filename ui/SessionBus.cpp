@@ -359,8 +359,11 @@ void SessionBusCheck::Settle()
     if (silence != nullptr) {
         // The bridge looks for the accessibility bus in AT_SPI_BUS_ADDRESS,
         // else through the session bus; the game has no other use for either.
+        // A named accessibility bus that answers is kept without the session bus.
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        unsetenv("AT_SPI_BUS_ADDRESS");
+        if (silence == AccessibilityBusSilent) {
+            unsetenv("AT_SPI_BUS_ADDRESS");
+        }
         std::fprintf(stderr, "zanporu: %s\n", silence);
     }
     probe_.reset();
