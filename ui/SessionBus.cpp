@@ -106,8 +106,11 @@ public:
         DBusMessage* answer = dbus_connection_send_with_reply_and_block(
             connection_, call, MillisecondsLeft(until), &error);
         dbus_message_unref(call);
-        const bool silent = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ||
-                            dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT);
+        // A connection closed before the reply ends the call with "no reply"
+        // too, at once: that is a refusal.
+        const bool silent = (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ||
+                             dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT)) &&
+                            dbus_connection_get_is_connected(connection_);
         dbus_error_free(&error);
         if (answer == nullptr) {
             return silent ? Answer::Silent : Answer::Refused;

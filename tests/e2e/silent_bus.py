@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """A stand-in for a D-Bus bus that never answers, on a unix socket.
 
-    silent_bus.py accept|handshake SOCKET_PATH
+    silent_bus.py accept|handshake|close SOCKET_PATH
 
 accept: takes every connection and reads whatever comes, saying nothing, as a
 bus whose daemon hangs before its first word does.
 handshake: agrees to the client's authentication (the few text lines a bus
 exchanges before its messages), then reads on and never replies to a
 message, as a bus whose daemon hangs afterwards does.
+close: closes every connection at once: a bus that refuses, which is no
+silence.
 
 Prints "ready" once the socket listens; runs until it is killed.
 """
@@ -21,6 +23,8 @@ import threading
 
 def serve_client(client, mode):
     with client:
+        if mode == "close":
+            return
         if mode == "handshake":
             pending = b""
             while True:
@@ -53,7 +57,7 @@ def serve(mode, path):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("accept", "handshake"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("accept", "handshake", "close"):
         print(__doc__)
         return 2
     mode, path = sys.argv[1:]

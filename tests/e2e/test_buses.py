@@ -15,6 +15,9 @@ reader would have it (forced on, or asked of the accessibility service):
   accessibility bus daemon): the window shows within the limit, the game says
   in one sentence which bus it starts without, and a press on a cell places a
   ship;
+- a bus that refuses at once (no socket at the address, or one that closes
+  every connection): nothing to wait for, so nothing is said, and the game
+  plays;
 - a real bus only at $XDG_RUNTIME_DIR/bus, with no DBUS_SESSION_BUS_ADDRESS:
   the game keeps it, says nothing, and a screen reader finds its window.
 """
@@ -178,6 +181,16 @@ def stopped_accessibility_daemon(buses):
     return ACCESSIBILITY_SILENT
 
 
+def stale_address(buses):
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={buses.root / 'gone'}"
+    return None
+
+
+def closing_bus(buses):
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = buses.stand_in("close", buses.root / "session")
+    return None
+
+
 def runtime_bus_answers(buses):
     buses.daemon(buses.runtime / "bus")
     return None
@@ -191,6 +204,10 @@ SILENT = [
     ("a silent bus at $XDG_RUNTIME_DIR/bus", silent_runtime_bus),
     ("a registered accessibility service that never answers", silent_accessibility_service),
     ("a stopped accessibility bus daemon", stopped_accessibility_daemon),
+]
+REFUSING = [
+    ("a stale bus address", stale_address),
+    ("a bus that closes every connection", closing_bus),
 ]
 ANSWERING = [
     ("a real bus only at $XDG_RUNTIME_DIR/bus", runtime_bus_answers),
@@ -307,7 +324,7 @@ def main():
         xvfb, display = start_xvfb(log)
         os.environ["DISPLAY"] = display  # for xdotool and import
         try:
-            for answering, cases in ((False, SILENT), (True, ANSWERING)):
+            for answering, cases in ((False, SILENT), (False, REFUSING), (True, ANSWERING)):
                 for name, setup in cases:
                     try:
                         took = try_case(binary, display, name, setup, answering)
@@ -318,7 +335,7 @@ def main():
                     print(f"PASS {name}: window in {took:.2f} s", flush=True)
         finally:
             stop_group(xvfb)
-    total = len(SILENT) + len(ANSWERING)
+    total = len(SILENT) + len(REFUSING) + len(ANSWERING)
     print(f"{total - failed} passed, {failed} failed", flush=True)
     return 1 if failed else 0
 
