@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,11 +18,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long one bus may take to answer: a working one answers in well under a
-// millisecond, even on a loaded machine in a few.
+// How long one step of the check may take: a working bus answers in well
+// under a millisecond, on a loaded machine in a few.
 constexpr auto StepLimit = std::chrono::milliseconds(200);
-// At most two buses are asked, one after the other; this is when the window
-// stops waiting for them, whatever the side thread is doing.
+// There are up to three steps (the session bus, where the accessibility bus
+// is, the accessibility bus); this is when the window stops waiting for them
+// all, whatever the side thread is doing.
 constexpr auto WholeLimit = 2 * StepLimit + std::chrono::milliseconds(50);
 
 // What the game says when it starts without a bus; the only sentences it
@@ -256,8 +256,8 @@ struct SessionBusCheck::Probe
         if (greeted == Answer::Refused || named) {
             return Finish(nullptr);
         }
-        // The accessibility bus is where the session's accessibility service
-        // says; the bridge asks it only once it is there.
+        // Otherwise the bridge asks the session's accessibility service, if
+        // one is registered, where the accessibility bus is, and goes there.
         Enter(Step::AccessibilityAddress);
         const Clock::time_point until = StepEnds();
         DBusMessage* reply = nullptr;
