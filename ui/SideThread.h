@@ -6,7 +6,7 @@
 
 // Work done at start-up on a thread of its own, beside the window being built.
 // The scheduler places it: sent to another processor by hand it won a few
-// milliseconds where that processor was idle and lost 40 to 50 where it was
+// milliseconds where that processor was idle and lost 30 to 50 where it was
 // busy (see the README).
 template <typename Result> class SideThread
 {
