@@ -117,13 +117,16 @@ def try_palette(binary, display, name, scheme_of, standard):
         env.update(DISPLAY=display, LANG="C.UTF-8", HOME=root, XDG_RUNTIME_DIR=str(runtime),
                    QT_QPA_PLATFORM="xcb", QT_QPA_PLATFORMTHEME="qt6ct",
                    XDG_CONFIG_HOME=str(settings(root, scheme_of(root))))
+        errors = open(Path(root, "stderr"), "w+b")
         proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                start_new_session=True)
+                                stdout=subprocess.DEVNULL, stderr=errors, start_new_session=True)
         try:
             deadline = time.monotonic() + 20
             while True:
-                check(proc.poll() is None, f"the program ended with {proc.returncode}")
+                if proc.poll() is not None:
+                    errors.seek(0)
+                    raise Failure(f"the program ended with {proc.returncode}: "
+                                  f"{errors.read().decode(errors='replace').strip()}")
                 found = tw.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid),
                                 "--name", f"^{TITLE}$"]).stdout.split()
                 if found:
@@ -147,6 +150,7 @@ def try_palette(binary, display, name, scheme_of, standard):
                 time.sleep(0.2)
         finally:
             tw.stop_group(proc)
+            errors.close()
 
 
 PALETTES = [
