@@ -3,7 +3,7 @@
 against a bare Qt window of the same size with one Japanese label and two
 buttons, on a private X display and a private session bus, as on a desktop.
 
-    bench/startup.py BUILD_DIR [RUNS]
+    bench/startup.py BUILD_DIR [RUNS] [--busy CPU] [--display :N]
 
 Both programs are launched in turn (interleaved), RUNS times each (20 unless
 given) after two warm-up launches; a probe preloaded into each ends it once
@@ -11,6 +11,12 @@ its first frame is painted. Prints every program's median and fastest times
 and peak memory, and last the ratios of the medians, game over bare, with the
 median of the ratios of launches side by side, which a machine that slows
 down or speeds up during the run moves less.
+
+--busy CPU keeps that processor busy with an endless loop for the whole run.
+Run under taskset to try fewer processors, e.g. taskset -c 2,3
+bench/startup.py build/release 40 --busy 3. The load average of the machine
+is printed before and after. --display uses a running X server instead of a
+private Xvfb.
 
 Both get the same bus: without one, the bare window would spend time trying
 to start a bus of its own, which the game knows not to do.
@@ -20,6 +26,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -31,27 +38,54 @@ from test_window import start_xvfb, stop_group  # noqa: E402
 
 def launch(binary, env):
     started = time.monotonic_ns()
+    errors = tempfile.TemporaryFile()
     proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
+                            stderr=errors)
     line = proc.stdout.readline()
     _, status, usage = os.wait4(proc.pid, 0)
     proc.returncode = os.waitstatus_to_exitcode(status)
     proc.stdout.close()
+    errors.seek(0)
+    said = errors.read().decode(errors="replace").strip()
+    errors.close()
     if not line.strip().isdigit():
-        raise RuntimeError(f"{binary} painted no frame (exit {proc.returncode})")
+        raise RuntimeError(f"{binary} painted no frame (exit {proc.returncode}): {said}")
     return (int(line) - started) / 1e6, usage.ru_maxrss / 1024
 
 
+def busy_loop(cpu):
+    """An endless loop on one processor, in a process group of its own."""
+    return subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                            preexec_fn=lambda: os.sched_setaffinity(0, {cpu}),
+                            stdin=subprocess.DEVNULL, start_new_session=True)
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = [a for a in sys.argv[1:]]
+    busy = None
+    if "--busy" in args:
+        at = args.index("--busy")
+        busy = int(args[at + 1])
+        del args[at:at + 2]
+    display = None
+    if "--display" in args:
+        at = args.index("--display")
+        display = args[at + 1]
+        del args[at:at + 2]
+    if len(args) not in (1, 2) or any(a.startswith("--") for a in args):
         print(__doc__)
         return 2
-    build = Path(sys.argv[1]).resolve()
-    runs = int(sys.argv[2]) if len(sys.argv) == 3 else 20
+    build = Path(args[0]).resolve()
+    runs = int(args[1]) if len(args) == 2 else 20
     programs = {"game": build / "ui" / "zanporu", "bare": build / "bench" / "bench_bare_window"}
     probe = build / "bench" / "libfirst_frame_probe.so"
+    print(f"processors {sorted(os.sched_getaffinity(0))}, busy {busy}, load average before "
+          f"{' '.join(f'{x:.1f}' for x in os.getloadavg())}")
+    looping = busy_loop(busy) if busy is not None else None
     with open(os.devnull, "wb") as log:
-        xvfb, display = start_xvfb(log)
+        xvfb = None
+        if display is None:
+            xvfb, display = start_xvfb(log)
         bus, address = session_bus()
         try:
             env = {k: v for k, v in os.environ.items()
@@ -69,7 +103,10 @@ def main():
                         memory[name].append(peak)
         finally:
             stop_group(bus)
-            stop_group(xvfb)
+            if xvfb is not None:
+                stop_group(xvfb)
+            if looping is not None:
+                stop_group(looping)
     print(f"{runs} interleaved launches each after 2 warm-ups, {time.strftime('%Y-%m-%d')}")
     for name in programs:
         print(f"{name}: start-up median {statistics.median(times[name]):.1f} ms "
@@ -80,6 +117,7 @@ def main():
     paired = statistics.median(g / b for g, b in zip(times["game"], times["bare"]))
     print(f"start-up ratio {startup:.2f} (launch by launch {paired:.2f})")
     print(f"peak memory ratio {peak:.2f}")
+    print(f"load average after {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
     return 0
 
 

@@ -3,15 +3,15 @@
 
 # To build and to run the game. It brings the glyphs of its own texts, so it
 # needs no Japanese font. gettext and polib compile the catalogs into it.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev gettext python3-polib)
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev libdbus-1-dev pkg-config gettext python3-polib)
 
 # To drive the real window in the end-to-end tests (strace and valgrind watch it
-# run), and to redraw the pictures. The second line: to cut the game's font
-# from the full one, and to build, check and try the package. Qt's private
-# headers let a widget test switch on accessibility without a screen reader;
-# the last line: to check the licence of every file and to compare two builds
-# of the package.
-TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace valgrind
+# run; qt6ct hands it a desktop's palette), and to redraw the pictures. The
+# second line: to cut the game's font from the full one, and to build, check
+# and try the package. Qt's private headers let a widget test switch on
+# accessibility without a screen reader; the last line: to check the licence
+# of every file and to compare two builds of the package.
+TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace valgrind qt6ct
     qt6-base-private-dev
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-cjk python3-fonttools fontconfig dpkg-dev file lintian desktop-file-utils appstream

@@ -39,7 +39,7 @@ TEMPLATE = os.path.join(ROOT, "po", "zanporu.pot")
 TEXT_HEADERS = ["game/Texts.h", "ui/UiTexts.h", "ui/CommandLineTexts.h"]
 PAGE_MARKUP = "web/index.html"
 PAGE_SCRIPTS = ["web/language.js", "web/page.js"]
-DESKTOP_FILES = ["assets/org.zanporu.Zanporu.desktop", "assets/org.zanporu.Zanporu.metainfo.xml"]
+DESKTOP_FILES = ["assets/org.zanporu.Zanporu.desktop.in", "assets/org.zanporu.Zanporu.metainfo.xml"]
 
 STRING_LITERAL = r'"(?:[^"\\\n]|\\.)*"'
 CONSTANT = re.compile(r"((?:[ \t]*//[^\n]*\n)*)[ \t]*inline constexpr [\w:]+ (\w+)(?:\[\])? ="

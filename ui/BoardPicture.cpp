@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "BoardKeyboard.h"
 #include "Pictures.h"
+#include "PlayArea.h"
 #include "Twips.h"
 
 #include <QMouseEvent>
@@ -94,6 +95,7 @@ void BoardPicture::pressCell(int index)
 void BoardPicture::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    PlayArea::PaintBackdrop(painter, rect(), palette());
     grid_.paint(painter, QPoint(0, 0));
     // In index order, so that on a seam the later cell is drawn over the earlier.
     for (int i = 0; i < CellsPerBoard; ++i) {

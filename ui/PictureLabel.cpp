@@ -1,6 +1,7 @@
 #include "PictureLabel.h"
 
 #include "Pictures.h"
+#include "PlayArea.h"
 
 #include <QPainter>
 
@@ -13,5 +14,6 @@ void PictureLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     drawFrame(&painter);
+    PlayArea::PaintBackdrop(painter, contentsRect(), palette());
     picture_.paint(painter, contentsRect().topLeft());
 }

@@ -1,5 +1,7 @@
 #include "PlatformGuard.h"
 
+#include "StartupRuntimeFolder.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMessageLogContext>
@@ -28,6 +30,7 @@ QList<HeldMessage>* heldMessages = nullptr;
     std::fprintf(stderr, "zanporu: cannot start, as no display could be opened (%s).\n",
                  where.constData());
     std::fflush(stderr);
+    StartupRuntimeFolder::TakeBack();
     std::_Exit(1);
 }
 

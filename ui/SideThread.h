@@ -4,14 +4,10 @@
 #include <thread>
 #include <utility>
 
-// Keeps a thread off the processor the calling thread runs on, where there are
-// others to go to.
-void KeepOffCurrentProcessor(std::thread::native_handle_type thread);
-
 // Work done at start-up on a thread of its own, beside the window being built.
-// A new thread is put on the processor of the thread that made it, and there
-// the two would take turns for a scheduler slice or more (about 3 ms,
-// measured); so it is sent to the other processors before it first runs.
+// The scheduler places it: sent to another processor by hand it won a few
+// milliseconds where that processor was idle and lost 30 to 50 where it was
+// busy (see the README).
 template <typename Result> class SideThread
 {
 public:
@@ -20,7 +16,6 @@ public:
         std::packaged_task<Result()> task(std::move(work));
         result_ = task.get_future();
         thread_ = std::thread(std::move(task));
-        KeepOffCurrentProcessor(thread_.native_handle());
     }
 
     ~SideThread()

@@ -8,6 +8,7 @@
 #include "PlatformGuard.h"
 #include "RandomSource.h"
 #include "SessionBus.h"
+#include "StartupRuntimeFolder.h"
 
 #include <QApplication>
 
@@ -22,7 +23,8 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = CommandLine::Answer(argc, argv)) {
         return *status; // --help, --version or an argument refused: no window
     }
-    KeepSessionBusFromAutolaunching();
+    SessionBusCheck buses = SessionBusCheck::Start();
+    StartupRuntimeFolder::Lend();
     SideThread<void> fontSystem = FontSystem::StartLoading();
     PlatformGuard platformGuard;
     QApplication app(argc, argv);
@@ -35,6 +37,10 @@ int main(int argc, char* argv[])
     // Fonts are wanted from here on; waiting for the side thread spares Qt
     // reading the same configuration a second time.
     fontSystem.wait();
+    // The window's first widget starts the accessibility bridge, which
+    // reaches for the buses.
+    buses.Settle();
+    StartupRuntimeFolder::TakeBack();
     BundledFont::Register();
     // Lets a Wayland desktop find the menu entry, and with it the icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZANPORU_APP_ID));

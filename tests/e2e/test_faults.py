@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Starts the built game where something it needs is missing.
 
-    test_faults.py plugins|display|bus PATH/TO/zanporu IMAGE_PLUGIN_DIR
+    test_faults.py plugins|display|bus|runtime PATH/TO/zanporu IMAGE_PLUGIN_DIR
 
 - Qt's image plugins hidden (an empty folder bind-mounted over IMAGE_PLUGIN_DIR
   in a private mount namespace; needs root, skipped otherwise): the game must
@@ -11,6 +11,9 @@
 - No session bus: the window opens, and the game starts no other program
   (no bus daemon launched for it) and writes nothing under its home or runtime
   folders.
+- No runtime folder, XDG_RUNTIME_DIR unset: the window opens with nothing on
+  stderr, and the program leaves nothing in the temporary folder (no
+  runtime-$USER), neither when it runs nor when it cannot find a display.
 
 Exits 77 (skipped) when the case cannot be tried here.
 """
@@ -160,6 +163,38 @@ def no_session_bus(binary, display):
             check(not written, f"the program wrote {written} under {folder.name}")
 
 
+def no_runtime_folder(binary, display):
+    for name, value in (("a display", display), ("no display", None)):
+        with tempfile.TemporaryDirectory() as root:
+            home, _ = private_dirs(root)
+            temporary = Path(root, "tmp")
+            temporary.mkdir()
+            env = clean_env(value, home, root)
+            del env["XDG_RUNTIME_DIR"]
+            env.update(TMPDIR=str(temporary), DBUS_SESSION_BUS_ADDRESS="disabled:")
+            proc = subprocess.Popen([binary], env=env, cwd=root, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    start_new_session=True)
+            try:
+                if value is None:
+                    proc.wait(timeout=30)
+                else:
+                    deadline = time.monotonic() + 20
+                    while not window_shown(display):
+                        check(proc.poll() is None, f"the program ended with {proc.returncode}")
+                        check(time.monotonic() < deadline, "no window appeared")
+                        time.sleep(0.1)
+                    time.sleep(1.0)
+            finally:
+                stop_group(proc)
+                output = proc.stderr.read().decode(errors="replace")
+                proc.stderr.close()
+            if value is not None:
+                check(not output, f"with {name}, stderr holds {output!r}")
+            left = sorted(str(p.relative_to(temporary)) for p in temporary.rglob("*"))
+            check(not left, f"with {name}, the program left {left} in the temporary folder")
+
+
 # ---------------------------------------------------------------------------
 
 
@@ -167,6 +202,7 @@ SCENARIOS = {
     "plugins": missing_image_plugins,
     "display": no_display,
     "bus": no_session_bus,
+    "runtime": no_runtime_folder,
 }
 
 

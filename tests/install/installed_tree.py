@@ -46,9 +46,11 @@ def desktop_entry(path):
     return parser["Desktop Entry"]
 
 
-def check(prefix, bindirs, version):
+def check(prefix, bindirs, version, installed_at):
     """Checks the installation under prefix; bindirs are where the program may
-    be (relative to prefix), version the game's version ("0.1.0").
+    be (relative to prefix), version the game's version ("0.1.0"), and
+    installed_at the prefix the build was configured for ("/usr"), which the
+    tree under prefix stands for.
 
     Returns the path of the program.
     """
@@ -73,12 +75,18 @@ def check(prefix, bindirs, version):
     for key in ("GenericName[en]", "Comment[en]", "Keywords[en]"):
         check_that(re.fullmatch(r"[ -~×]+", entry.get(key, "")), f"{key}={entry.get(key)!r} is not English")
 
-    # The program the entry starts: found on the path, as the desktop does.
-    command = entry.get("Exec", "").split()[0]
-    check_that("/" not in command, f"Exec={entry.get('Exec')}: the program is found on the path")
+    # The program the entry starts, by the full path it is installed at: a
+    # desktop's PATH need not hold the folder.
+    exec_path = Path(entry.get("Exec", "").split()[0])
+    installed_at = Path(installed_at)
+    check_that(exec_path.is_absolute() and installed_at in exec_path.parents,
+               f"Exec={entry.get('Exec')}: not the full path of a program under {installed_at}")
+    command = exec_path.name
     found = [prefix / d / command for d in bindirs if (prefix / d / command).is_file()]
-    check_that(len(found) == 1, f"Exec={command}: found {found} in {bindirs}")
+    check_that(len(found) == 1, f"Exec={exec_path}: found {found} in {bindirs}")
     program = found[0]
+    check_that(program == prefix / exec_path.relative_to(installed_at),
+               f"Exec={exec_path}, but the program is installed as {program.relative_to(prefix)}")
     check_that(os.access(program, os.X_OK), f"{program.relative_to(prefix)} is not executable")
 
     # The icon the entry names, at every size of the theme, each as large as

@@ -150,7 +150,7 @@ def main():
         simulate_install(deb)
         root = scratch / "root"
         run(["dpkg-deb", "-x", str(deb), str(root)])
-        program = installed_tree.check(root / "usr", ["games", "bin"], version)
+        program = installed_tree.check(root / "usr", ["games"], version, "/usr")
         window_shows(program, scratch)
     except Failure as failure:
         print(f"FAIL: {failure}")

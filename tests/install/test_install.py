@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Installs the built game into a scratch folder and checks what lands where.
 
-    test_install.py BUILD_DIR VERSION
+    test_install.py BUILD_DIR VERSION INSTALL_PREFIX
 
 cmake --install puts the program in bin/ and the menu entry, the icons, the
 software-centre description and the licences under share/; see
-installed_tree.py for what each must be.
+installed_tree.py for what each must be. INSTALL_PREFIX is the prefix the
+build was configured for, which the menu entry's path to the program names.
 """
 
 import subprocess
@@ -19,10 +20,10 @@ import installed_tree  # noqa: E402
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__)
         return 2
-    build_dir, version = sys.argv[1:]
+    build_dir, version, configured_prefix = sys.argv[1:]
     with tempfile.TemporaryDirectory(prefix="zanporu-install-") as prefix:
         done = subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix],
                               capture_output=True, text=True, timeout=120)
@@ -31,7 +32,7 @@ def main():
             print("FAIL: cmake --install did not finish")
             return 1
         try:
-            program = installed_tree.check(prefix, ["bin"], version)
+            program = installed_tree.check(prefix, ["bin"], version, configured_prefix)
         except installed_tree.Failure as failure:
             print(f"FAIL: {failure}")
             return 1
