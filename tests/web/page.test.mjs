@@ -94,8 +94,7 @@ test('labels are plain text and break their lines at LF', async () => {
 
 // What the accessibility tree tells a screen reader about a cell.
 async function cellNode(game, id) {
-    const handle = await game.page.$(`#${id}`);
-    const node = await game.page.accessibility.snapshot({root: handle, interestingOnly: false});
+    const node = await game.accessibilityTree(`#${id}`);
     return {role: node.role, name: node.name, description: node.description, disabled: node.disabled ?? false};
 }
 
@@ -120,7 +119,7 @@ test('cells, labels and buttons carry the window\'s accessible names', async () 
     assert.deepEqual(await cellNode(game, 'img_b2_0'), {role: 'button', name: '右 A1', description: '戦艦', disabled: true});
     assert.deepEqual(await cellNode(game, 'img_b2_3'), {role: 'button', name: '右 A4', description: 'なし', disabled: true});
     const flat = (node) => [node, ...(node.children ?? []).flatMap(flat)];
-    const before = flat(await game.page.accessibility.snapshot());
+    const before = flat(await game.accessibilityTree());
     assert.ok(before.some((node) => node.name === Expected.ChooseTarget), 'Label_L is read');
     await game.fireToTheEnd(referee, [10], {toTheEnd: false});
     const shot = await cellNode(game, 'img_b1_10');
@@ -130,7 +129,7 @@ test('cells, labels and buttons carry the window\'s accessible names', async () 
     const live = await game.page.evaluate(() => ['Label_L', 'Label_R'].map((id) =>
         document.getElementById(id).getAttribute('aria-live')));
     assert.deepEqual(live, ['polite', 'polite']);
-    const tree = await game.page.accessibility.snapshot();
+    const tree = await game.accessibilityTree();
     const buttons = flat(tree).filter((node) => node.role === 'button' && !/^[左右] /.test(node.name));
     assert.deepEqual(buttons.map((node) => node.name), [Captions.Restart, Captions.Settings]);
     // A screen reader walks a board row by row, as it is read.

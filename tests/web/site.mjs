@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import {readFile, readdir} from 'node:fs/promises';
 import {fileURLToPath} from 'node:url';
 import {serve} from '../../web/serve.mjs';
-import {launchBrowser} from './browser.mjs';
+import {InFirefox, launchBrowser} from './browser.mjs';
 
 export const SiteFolder =
     process.env.ZANPORU_SITE ?? fileURLToPath(new URL('../../build/web/site/', import.meta.url));
@@ -103,6 +103,53 @@ export class GamePage {
             const name = pathname.slice(1) || 'index.html';
             assert.ok(this.site.files.has(name), `request for a file not in the folder: ${url}`);
         }
+    }
+
+    // What the accessibility tree tells a screen reader, from the element the
+    // selector names or the whole page: nodes of role, name, description,
+    // disabled and children. Firefox gives no tree over WebDriver BiDi; there it
+    // is read from what the browser builds it from: the roles, ARIA names and
+    // states and the texts of the markup, hidden elements left out.
+    async accessibilityTree(selector = null) {
+        if (!InFirefox) {
+            const root = selector === null ? undefined : await this.page.$(selector);
+            return this.page.accessibility.snapshot({root, interestingOnly: selector === null});
+        }
+        return this.page.evaluate((selector) => {
+            const roles = {BUTTON: 'button', MAIN: 'main', DIALOG: 'dialog', FIELDSET: 'group', INPUT: 'radio'};
+            const nameOf = (element) => element.getAttribute('aria-label') ??
+                (element.hasAttribute('aria-labelledby') ?
+                    document.getElementById(element.getAttribute('aria-labelledby')).textContent :
+                    element.textContent.trim());
+            const walk = (node) => {
+                if (node.nodeType === Node.TEXT_NODE) {
+                    return node.textContent.trim() ? [{role: 'StaticText', name: node.textContent}] : [];
+                }
+                if (node.nodeType !== Node.ELEMENT_NODE || node.getAttribute('aria-hidden') === 'true' ||
+                    ['none', 'contents'].includes(getComputedStyle(node).display) && node.tagName !== 'MAIN' ||
+                    ['SCRIPT', 'STYLE', 'TEMPLATE', 'NOSCRIPT'].includes(node.tagName)) {
+                    return [];
+                }
+                const role = node.getAttribute('role') ?? roles[node.tagName];
+                const children = role === 'button' ? [] : [...node.childNodes].flatMap(walk);
+                if (role === undefined) {
+                    return children;
+                }
+                const entry = {role, name: nameOf(node)};
+                if (node.hasAttribute('aria-description')) {
+                    entry.description = node.getAttribute('aria-description');
+                }
+                if (node.getAttribute('aria-disabled') === 'true' || node.disabled) {
+                    entry.disabled = true;
+                }
+                if (children.length > 0) {
+                    entry.children = children;
+                }
+                return [entry];
+            };
+            const root = selector === null ? document.body : document.querySelector(selector);
+            return {role: 'RootWebArea', name: document.title, children: walk(root)};
+        }, selector).then((tree) => selector === null ? tree : tree.children[0]);
     }
 
     async state() {
