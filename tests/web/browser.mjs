@@ -55,7 +55,7 @@ async function launchChromium(profile) {
     return puppeteer.launch({executablePath: findChromium(), headless: true, args, defaultViewport});
 }
 
-async function launchFirefox(profile) {
+async function launchFirefox(profile, {javascript}) {
     return puppeteer.launch({
         browser: 'firefox',
         protocol: 'webDriverBiDi',
@@ -73,13 +73,17 @@ async function launchFirefox(profile) {
             'network.connectivity-service.enabled': false,
             // Service workers on the loopback address over plain http.
             'dom.serviceWorkers.testing.enabled': true,
+            // Off for the whole browser: WebDriver BiDi cannot turn it off for a page.
+            'javascript.enabled': javascript,
         },
     });
 }
 
-export async function launchBrowser() {
+// With javascript false the pages run no script of their own (in Chromium a
+// page can also be told so; Firefox knows it only for the whole browser).
+export async function launchBrowser({javascript = true} = {}) {
     const profile = await mkdtemp(join(tmpdir(), `zanporu-${BrowserName}-`));
-    const browser = InFirefox ? await launchFirefox(profile) : await launchChromium(profile);
+    const browser = InFirefox ? await launchFirefox(profile, {javascript}) : await launchChromium(profile);
     const close = browser.close.bind(browser);
     browser.close = async () => {
         await close();

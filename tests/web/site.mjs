@@ -61,7 +61,9 @@ export async function startSite() {
 }
 
 export class GamePage {
-    static async open(site, {beforeLoad} = {}) {
+    // Opens the page and waits until the game is ready; with ready false only
+    // until its document has been read, its scripts run.
+    static async open(site, {beforeLoad, ready = true} = {}) {
         const page = await site.browser.newPage();
         const game = new GamePage(site, page);
         await page.evaluateOnNewDocument(() => {
@@ -73,8 +75,10 @@ export class GamePage {
         if (beforeLoad) {
             await beforeLoad(page);
         }
-        await page.goto(site.server.url);
-        await page.waitForFunction(() => performance.getEntriesByName('boards-ready').length > 0);
+        await page.goto(site.server.url, ready ? {} : {waitUntil: 'domcontentloaded'});
+        if (ready) {
+            await game.ready();
+        }
         return game;
     }
 
@@ -90,6 +94,10 @@ export class GamePage {
         });
         page.on('pageerror', (error) => this.problems.push(`page error: ${error.message}`));
         page.on('request', (request) => this.requests.push(request.url()));
+    }
+
+    async ready() {
+        await this.page.waitForFunction(() => performance.getEntriesByName('boards-ready').length > 0);
     }
 
     // No policy violation, no script error, no request outside the folder.

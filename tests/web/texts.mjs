@@ -46,3 +46,10 @@ export function counts(twoPlayers, rightShips, leftShips) {
         (twoPlayers ? Expected.Player1Count : Expected.OwnCount) + String(rightShips),
         (twoPlayers ? Expected.Player2Count : Expected.EnemyCount) + String(leftShips));
 }
+
+// The page's own texts, which the game does not write: Label_L without
+// JavaScript, and when the game cannot be loaded or started.
+export const PageTexts = {
+    NoScript: 'このゲームには\nJavaScript が必要です。',
+    LoadFailed: 'ゲームを読み込めませんでした。',
+};
