@@ -2,8 +2,8 @@
 // web/serve.mjs sends them compressed, and the time from navigation until a
 // first press is taken, against the floor of a static page with the same
 // markup, stylesheet and pictures and no script at all. Runs alternate between
-// the two pages in one headless Chromium, each in a fresh browser context (no
-// cache, no service worker from the run before); medians are printed.
+// the two pages in one headless Chromium, with its HTTP cache and the page's
+// service worker out of the way; medians are printed.
 //   node bench/web_page.mjs [runs]            (after the web build; default 15)
 import {cp, mkdtemp, readFile, readdir, rm, stat, writeFile} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
@@ -80,15 +80,15 @@ const pressAtOnce = () => {
 // press is taken and its load event has run; for the floor, until its load
 // event has run, all pictures in.
 async function measure(url, ready, before) {
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
+    const page = await browser.newPage();
     await page.setCacheEnabled(false);
+    await page.setBypassServiceWorker(true);
     if (before) {
         await page.evaluateOnNewDocument(before);
     }
     await page.goto(url, {waitUntil: 'load'});
     const time = await page.waitForFunction(ready, {polling: 'raf'}).then((handle) => handle.jsonValue());
-    await context.close();
+    await page.close();
     return time;
 }
 const gameReady = () => {
