@@ -1,9 +1,11 @@
 // Keeps the page playable offline. The page installs this worker on its first
 // load; the worker fetches every file of the page into a cache named after the
-// build, and from then on answers each request for them from that cache, the
-// network only for anything else. A new build writes a new stamp here, so the
-// browser installs the new worker, which fills a cache of its own and, once it
-// takes over, deletes the old one.
+// build, and from the next load on answers each request for them from that
+// cache, the network only for anything else. (It does not claim the page that
+// installed it: that would put the page out of the browser's back/forward
+// cache, and that page has all it needs.) A new build writes a new stamp here,
+// so the browser installs the new worker, which fills a cache of its own and,
+// once it takes over, deletes the old one.
 'use strict';
 
 const Kept = 'zanporu-@ZANPORU_BUILD@';
@@ -19,8 +21,7 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
     event.waitUntil(caches.keys()
-        .then((names) => Promise.all(names.filter((name) => name !== Kept).map((name) => caches.delete(name))))
-        .then(() => self.clients.claim()));
+        .then((names) => Promise.all(names.filter((name) => name !== Kept).map((name) => caches.delete(name)))));
 });
 
 self.addEventListener('fetch', (event) => {

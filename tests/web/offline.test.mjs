@@ -1,7 +1,8 @@
 // The page offline and installed: after its first load it opens and plays
-// with the network gone, a new build replaces what it keeps, its manifest
-// makes it installable; and the headers it is served with (compression, a
-// caching policy that revalidates, no no-store).
+// with the network gone, a new build replaces what it keeps, Back returns to
+// the game in progress, its manifest makes it installable; and the headers it
+// is served with (compression, a caching policy that revalidates, no
+// no-store).
 import assert from 'node:assert/strict';
 import {cp, mkdtemp, readFile, readdir, rm, writeFile} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
@@ -21,12 +22,10 @@ after(async () => {
     await site?.close();
 });
 
-// Until the page's service worker has its files and answers for the page.
-const controlled = (page) => page.evaluate(async () => {
+// Until the page's service worker has its files and is active, to answer for
+// the page from its next load on.
+const installed = (page) => page.evaluate(async () => {
     await navigator.serviceWorker.ready;
-    if (!navigator.serviceWorker.controller) {
-        await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, {once: true}));
-    }
 });
 
 // The caches the page holds: each name with the paths it keeps.
@@ -46,7 +45,7 @@ test('after its first load the page opens and plays with the network gone', asyn
     const server = await serve(SiteFolder);
     try {
         const first = await GamePage.open({...site, server});
-        await controlled(first.page);
+        await installed(first.page);
         const files = (await readdir(SiteFolder)).filter((name) => name !== 'service-worker.js');
         const stamp = stampOf(await readFile(join(SiteFolder, 'service-worker.js'), 'utf8'));
         assert.deepEqual(await kept(first.page), {
@@ -77,7 +76,7 @@ test('a new build replaces the files kept from the last', async () => {
     const server = await serve(folder);
     try {
         const game = await GamePage.open({...site, server, files: new Set(await readdir(folder))});
-        await controlled(game.page);
+        await installed(game.page);
         // What a new build brings: a changed file, and the worker with a new stamp.
         const worker = await readFile(join(folder, 'service-worker.js'), 'utf8');
         const old = stampOf(worker);
@@ -85,10 +84,16 @@ test('a new build replaces the files kept from the last', async () => {
         const style = `${await readFile(join(folder, 'page.css'), 'utf8')}\n/* the next build */\n`;
         await writeFile(join(folder, 'page.css'), style);
         const after = await game.page.evaluate(async () => {
-            const changed = new Promise((resolve) =>
-                navigator.serviceWorker.addEventListener('controllerchange', resolve, {once: true}));
-            await (await navigator.serviceWorker.getRegistration()).update();
-            await changed;
+            const registration = await navigator.serviceWorker.getRegistration();
+            await registration.update();
+            const next = registration.installing ?? registration.waiting;
+            if (next.state !== 'activated') {
+                await new Promise((resolve) => next.addEventListener('statechange', () => {
+                    if (next.state === 'activated') {
+                        resolve();
+                    }
+                }));
+            }
             // The old worker's cache goes once the new one has taken over.
             for (let wait = 0; wait < 100 && (await caches.keys()).length > 1; ++wait) {
                 await new Promise((resolve) => setTimeout(resolve, 20));
@@ -104,6 +109,27 @@ test('a new build replaces the files kept from the last', async () => {
         await server.close();
         await rm(folder, {recursive: true, force: true});
     }
+});
+
+// Firefox keeps the page as well, but puppeteer over WebDriver BiDi waits in
+// vain for Back to end when the page comes from the back/forward cache.
+test('Back after leaving the page finds the game in progress as it was left', {
+    skip: InFirefox && 'puppeteer sees no end of Back from the back/forward cache over WebDriver BiDi',
+}, async () => {
+    const game = await GamePage.open(site);
+    const referee = new Referee(false);
+    for (const index of [2, 9]) {
+        await game.play(referee, 'right', index);
+    }
+    await game.page.evaluate(() => {
+        window.__kept = true;
+    });
+    await game.page.goto('about:blank');
+    await game.page.goBack();
+    // The same document, not a new one: the browser kept the page whole.
+    assert.equal(await game.page.evaluate(() => window.__kept), true);
+    await game.expect(referee, 'Back');
+    await game.close();
 });
 
 // The width and height a PNG's header gives.
@@ -132,7 +158,7 @@ test('the manifest names the game in Japanese, with its icons at their sizes, on
         const client = await game.page.createCDPSession();
         const {errors} = await client.send('Page.getAppManifest');
         assert.deepEqual(errors, [], 'the manifest as Chromium reads it');
-        await controlled(game.page);
+        await installed(game.page);
         const {installabilityErrors} = await client.send('Page.getInstallabilityErrors');
         assert.deepEqual(installabilityErrors, []);
     }
