@@ -52,9 +52,9 @@ const floor = await serve(floorFolder);
 const browser = await launchBrowser();
 
 // For the game: a press on the right board's first cell at the first frame
-// in which the board stands and the page's scripts have run (they are
-// deferred: they run before DOMContentLoaded), as a user quick off the mark
-// would make it, and the moment the cell shows the ship it placed.
+// in which the board stands, as a user quick off the mark would make it, and
+// the moment the cell shows the ship it placed. (The page is not drawn until
+// page.js has run, so no press can come before it listens.)
 const pressAtOnce = () => {
     const press = () => {
         const board = document.getElementById('Picture2');
@@ -73,7 +73,7 @@ const pressAtOnce = () => {
             bubbles: true, cancelable: true, button: 0, clientX: box.left + 44, clientY: box.top + 44,
         }));
     };
-    document.addEventListener('DOMContentLoaded', () => requestAnimationFrame(press));
+    requestAnimationFrame(press);
 };
 
 // Milliseconds from the start of navigation: for the game, until its first
