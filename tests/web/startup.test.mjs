@@ -158,3 +158,37 @@ for (const row of early) {
         }
     });
 }
+
+// The earliest press a user can make: at the first frame that shows the
+// board. Chromium draws nothing before page.js listens; Firefox does not know
+// blocking="render" and may draw the boards a moment sooner.
+test('a press at the first frame that shows the boards is taken', {
+    skip: InFirefox && 'Firefox may draw the page before its deferred scripts have run',
+}, async () => {
+    const {game, server} = await openServed(undefined, {
+        ready: false,
+        beforeLoad: (page) => page.evaluateOnNewDocument(() => {
+            const press = () => {
+                const board = document.getElementById('Picture2');
+                const box = board?.getBoundingClientRect();
+                if (!box?.width) {
+                    requestAnimationFrame(press);
+                    return;
+                }
+                board.dispatchEvent(new PointerEvent('pointerdown', {
+                    bubbles: true, cancelable: true, button: 0, clientX: box.left + 44, clientY: box.top + 44,
+                }));
+            };
+            requestAnimationFrame(press);
+        }),
+    });
+    try {
+        await game.ready();
+        const referee = new Referee(false);
+        referee.place('right', 0);
+        await game.expect(referee, 'a press at the first frame');
+        await game.close();
+    } finally {
+        await server.close();
+    }
+});
