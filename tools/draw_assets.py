@@ -687,6 +687,24 @@ def save_fish_icons():
                  optimize=False)
 
 
+# The fish for the page's web app manifest: 192 pixels on a clear ground, and
+# 512 pixels for masks, on the page's grey to the edges with the fish inside
+# the middle 80 % circle that any mask keeps (the fish's corners reach 16.9 of
+# its 32 units from the middle: at 11.25 pixels a unit, 190 of 204.8 pixels).
+PAGE_GROUND = (0xef, 0xef, 0xef, 255)
+
+
+def save_page_icons():
+    draw_fish_at(192).save(os.path.join(ASSETS, "page-icon-192.png"), "PNG",
+                           optimize=False)
+    masked = Image.new("RGBA", (512, 512), PAGE_GROUND)
+    fish = draw_fish_at(360)
+    masked.alpha_composite(fish, ((512 - 360) // 2, (512 - 360) // 2))
+    masked.convert("RGB").save(
+        os.path.join(ASSETS, "page-icon-512-maskable.png"), "PNG",
+        optimize=False)
+
+
 # The pictures the window shows on dense screens, drawn afresh at twice the
 # size rather than enlarged, and written next to the plain ones as NAME@2x.gif.
 DOUBLED = [("board", draw_board), ("ship", draw_ship), ("hit", draw_hit),
@@ -711,6 +729,7 @@ def main():
     fish, clear = draw_fish()
     save_ico(fish, lambda x, y: (x, y) in clear, "fish.ico")
     save_fish_icons()
+    save_page_icons()
 
 
 if __name__ == "__main__":

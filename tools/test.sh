@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game with warnings as errors and runs
 # every test: the rules, the window on Qt's offscreen platform, and the real
-# program on a virtual display, and the page in headless Chromium. The rules and
-# the window are then built and run once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# program on a virtual display, and the page in headless Chromium and Firefox.
+# The rules and the window are then built and run once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -16,7 +16,8 @@ cmake --preset ci
 cmake --build --preset ci --parallel "$jobs"
 ctest --preset ci --parallel "$jobs"
 
-# puppeteer-core drives the machine's chromium; it never fetches a browser.
+# puppeteer-core drives the machine's chromium and firefox-esr; it never
+# fetches a browser.
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
 cmake --preset web
 cmake --build --preset web --parallel "$jobs"

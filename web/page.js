@@ -12,6 +12,18 @@
     const picture2 = document.getElementById('Picture2');
     const dialog = document.getElementById('Dialog');
     let game = null;
+    // Until the game is ready, the events that come are kept for it, in order;
+    // if it cannot be loaded or started, they and all that follow are dropped.
+    const waiting = [];
+    let failed = false;
+
+    function toGame(event) {
+        if (game !== null) {
+            event();
+        } else if (!failed) {
+            waiting.push(event);
+        }
+    }
 
     // The buttons and modifier keys as the window's press event reports them.
     function buttonOf(event) {
@@ -30,9 +42,9 @@
         const x = (clientX - corner.left) / scale * TwipsPerPixel;
         const y = (clientY - corner.top) / scale * TwipsPerPixel;
         if (board === picture1) {
-            game._Picture1_MouseDown(button, shift, x, y);
+            toGame(() => game._Picture1_MouseDown(button, shift, x, y));
         } else {
-            game._Picture2_MouseDown(button, shift, x, y);
+            toGame(() => game._Picture2_MouseDown(button, shift, x, y));
         }
     }
 
@@ -45,7 +57,7 @@
     }
 
     function press(board, cell, button, shift, clientX, clientY) {
-        if (game === null || isLocked(cell)) {
+        if (isLocked(cell)) {
             return;
         }
         mouseDown(board, button, shift, clientX, clientY);
@@ -120,7 +132,7 @@
             target.focus();
         } else if (event.key === ' ' || event.key === 'Enter') {
             event.preventDefault();
-            if (game === null || isLocked(cell) || event.repeat) {
+            if (isLocked(cell) || event.repeat) {
                 return;
             }
             const square = cell.getBoundingClientRect();
@@ -137,26 +149,45 @@
         board.addEventListener('keydown', onKeyDown);
     }
 
-    document.getElementById('StartBtn').addEventListener('click', () => game?._StartBtn_Click());
+    document.getElementById('StartBtn').addEventListener('click', () => toGame(() => game._StartBtn_Click()));
 
-    document.getElementById('SetBtn').addEventListener('click', () => {
-        if (game === null) {
-            return;
-        }
+    document.getElementById('SetBtn').addEventListener('click', () => toGame(() => {
         dialog.querySelector('input[value="0"]').checked = true;
         game._Dialog_Load();
         dialog.showModal();
-    });
+    }));
 
     dialog.addEventListener('change', (event) => game._TwoPlayerOpt_Click(Number(event.target.value)));
     document.getElementById('OKBtn').addEventListener('click', () => dialog.close());
     // The button, Escape or anything else: every closing starts a new game.
     dialog.addEventListener('close', () => game._Dialog_Unload());
 
-    createZanporu().then((module) => {
+    // The game's file missing, its module refused or failing as it starts: the
+    // page says so where the game's messages appear, and takes no more presses.
+    function fail() {
+        failed = true;
+        waiting.length = 0;
+        document.getElementById('Label_L').textContent = document.getElementById('LoadFailed').content.textContent;
+    }
+
+    function start(module) {
+        module._UseLanguage(PageLanguage.number);
+        module._Form1_Load();
         game = module;
-        game._UseLanguage(PageLanguage.number);
-        game._Form1_Load();
+        for (const event of waiting.splice(0)) {
+            event();
+        }
         performance.mark('boards-ready');
+    }
+
+    if (typeof createZanporu === 'function') {
+        createZanporu().then(start).catch(fail);
+    } else {
+        fail();
+    }
+
+    // Offline play once the page has loaded; online it plays as well without.
+    window.addEventListener('load', () => {
+        navigator.serviceWorker?.register('service-worker.js').catch(() => {});
     });
 })();

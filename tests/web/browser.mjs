@@ -1,32 +1,46 @@
-// Headless Chromium for the page's tests and figures: the machine's own
-// browser, never a downloaded one, with a fresh profile each time. It asks
-// for Japanese pages, as a Japanese player's browser does, unless told
-// otherwise: the page follows the browser's languages.
+// The browser for the page's tests and figures: the machine's own headless
+// Chromium (over the DevTools protocol) or Firefox ESR (over WebDriver BiDi),
+// never a downloaded one, with a fresh profile each time. ZANPORU_BROWSER
+// chooses: "chromium" (the default) or "firefox". It asks for Japanese pages,
+// as a Japanese player's browser does, unless told otherwise: the page
+// follows the browser's languages.
 import {mkdtemp, rm} from 'node:fs/promises';
 import {existsSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {delimiter, join} from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-// CHROMIUM names the browser; otherwise the first chromium on PATH.
-export function findChromium() {
-    const named = process.env.CHROMIUM;
+export const BrowserName = process.env.ZANPORU_BROWSER ?? 'chromium';
+export const InFirefox = BrowserName === 'firefox';
+
+// The first of the names on PATH; `variable` names the browser instead.
+function findOnPath(variable, names) {
+    const named = process.env[variable];
     if (named) {
         return named;
     }
     for (const folder of (process.env.PATH ?? '').split(delimiter)) {
-        for (const name of ['chromium', 'chromium-browser']) {
+        for (const name of names) {
             const candidate = join(folder, name);
             if (folder && existsSync(candidate)) {
                 return candidate;
             }
         }
     }
-    throw new Error('No chromium on PATH; install it or set CHROMIUM to the browser');
+    throw new Error(`No ${names[0]} on PATH; install it or set ${variable} to the browser`);
 }
 
-export async function launchBrowser({languages = ['ja']} = {}) {
-    const profile = await mkdtemp(join(tmpdir(), 'zanporu-chromium-'));
+export function findChromium() {
+    return findOnPath('CHROMIUM', ['chromium', 'chromium-browser']);
+}
+
+export function findFirefox() {
+    return findOnPath('FIREFOX', ['firefox-esr', 'firefox']);
+}
+
+const defaultViewport = {width: 657, height: 443, deviceScaleFactor: 1};
+
+async function launchChromium(profile, {languages}) {
     const args = [
         '--disable-gpu',
         '--no-first-run',
@@ -41,12 +55,41 @@ export async function launchBrowser({languages = ['ja']} = {}) {
     if (process.getuid?.() === 0) {
         args.push('--no-sandbox');
     }
-    const browser = await puppeteer.launch({
-        executablePath: findChromium(),
+    return puppeteer.launch({executablePath: findChromium(), headless: true, args, defaultViewport});
+}
+
+async function launchFirefox(profile, {javascript, languages}) {
+    return puppeteer.launch({
+        browser: 'firefox',
+        protocol: 'webDriverBiDi',
+        executablePath: findFirefox(),
         headless: true,
-        args,
-        defaultViewport: {width: 657, height: 443, deviceScaleFactor: 1},
+        userDataDir: profile,
+        defaultViewport,
+        extraPrefsFirefox: {
+            // No updates, telemetry or first-run pages asking the network.
+            'app.update.enabled': false,
+            'browser.shell.checkDefaultBrowser': false,
+            'datareporting.policy.dataSubmissionEnabled': false,
+            'toolkit.telemetry.enabled': false,
+            'network.captive-portal-service.enabled': false,
+            'network.connectivity-service.enabled': false,
+            // Service workers on the loopback address over plain http.
+            'dom.serviceWorkers.testing.enabled': true,
+            // Off for the whole browser: WebDriver BiDi cannot turn it off for a page.
+            'javascript.enabled': javascript,
+            // What navigator.languages lists.
+            'intl.accept_languages': languages.join(','),
+        },
     });
+}
+
+// With javascript false the pages run no script of their own (in Chromium a
+// page can also be told so; Firefox knows it only for the whole browser).
+export async function launchBrowser({javascript = true, languages = ['ja']} = {}) {
+    const profile = await mkdtemp(join(tmpdir(), `zanporu-${BrowserName}-`));
+    const browser = InFirefox ? await launchFirefox(profile, {javascript, languages})
+        : await launchChromium(profile, {languages});
     const close = browser.close.bind(browser);
     browser.close = async () => {
         await close();

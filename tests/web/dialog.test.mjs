@@ -41,6 +41,10 @@ test('the dialog stands where the window puts it, modal, with its captions', asy
         close: Captions.Close,
     });
     assert.equal(await chosen(game), '0');
+    // A screen reader names the dialog by its caption.
+    const flat = (node) => [node, ...(node.children ?? []).flatMap(flat)];
+    const dialogs = flat(await game.accessibilityTree()).filter((node) => node.role === 'dialog');
+    assert.deepEqual(dialogs.map((node) => node.name), [Captions.DialogCaption]);
     await game.closeDialog('button');
     await game.close();
 });

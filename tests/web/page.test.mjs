@@ -94,8 +94,7 @@ test('labels are plain text and break their lines at LF', async () => {
 
 // What the accessibility tree tells a screen reader about a cell.
 async function cellNode(game, id) {
-    const handle = await game.page.$(`#${id}`);
-    const node = await game.page.accessibility.snapshot({root: handle, interestingOnly: false});
+    const node = await game.accessibilityTree(`#${id}`);
     return {role: node.role, name: node.name, description: node.description, disabled: node.disabled ?? false};
 }
 
@@ -122,7 +121,7 @@ test('cells, labels and buttons carry the window\'s accessible names', async () 
     assert.deepEqual(await cellNode(game, 'img_b2_0'), {role: 'button', name: '右 A1', description: '戦艦', disabled: true});
     assert.deepEqual(await cellNode(game, 'img_b2_3'), {role: 'button', name: '右 A4', description: 'なし', disabled: true});
     const flat = (node) => [node, ...(node.children ?? []).flatMap(flat)];
-    const before = flat(await game.page.accessibility.snapshot());
+    const before = flat(await game.accessibilityTree());
     assert.ok(before.some((node) => node.name === Expected.ChooseTarget), 'Label_L is read');
     await game.fireToTheEnd(referee, [10], {toTheEnd: false});
     const shot = await cellNode(game, 'img_b1_10');
@@ -132,7 +131,7 @@ test('cells, labels and buttons carry the window\'s accessible names', async () 
     const live = await game.page.evaluate(() => ['Label_L', 'Label_R'].map((id) =>
         document.getElementById(id).getAttribute('aria-live')));
     assert.deepEqual(live, ['polite', 'polite']);
-    const tree = await game.page.accessibility.snapshot();
+    const tree = await game.accessibilityTree();
     const buttons = flat(tree).filter((node) => node.role === 'button' && !/^[左右] /.test(node.name));
     assert.deepEqual(buttons.map((node) => node.name), [Captions.Restart, Captions.Settings]);
     // A screen reader walks a board row by row, as it is read.
@@ -185,5 +184,105 @@ test('a whole placement and a shot by keyboard: Tab, arrows, Space and Enter', a
     assert.equal(await focused(), 'StartBtn');
     await keyboard.press('Enter');
     await game.expect(new Referee(false), 'Enter on リスタート');
+    await game.close();
+});
+
+// The arrow keys at every corner and edge of a board, from the cell named
+// first: where the focus must go. The arrows stop at the edges, never wrap
+// into the next column or row.
+const edges = [
+    ['A1', 'ArrowUp', 'A1'], ['A1', 'ArrowLeft', 'A1'], ['A1', 'ArrowDown', 'A2'], ['A1', 'ArrowRight', 'B1'],
+    ['F1', 'ArrowUp', 'F1'], ['F1', 'ArrowRight', 'F1'], ['F1', 'ArrowDown', 'F2'], ['F1', 'ArrowLeft', 'E1'],
+    ['A6', 'ArrowDown', 'A6'], ['A6', 'ArrowLeft', 'A6'], ['A6', 'ArrowUp', 'A5'], ['A6', 'ArrowRight', 'B6'],
+    ['F6', 'ArrowDown', 'F6'], ['F6', 'ArrowRight', 'F6'], ['F6', 'ArrowUp', 'F5'], ['F6', 'ArrowLeft', 'E6'],
+    ['C1', 'ArrowUp', 'C1'], ['C1', 'ArrowLeft', 'B1'], ['C1', 'ArrowRight', 'D1'], ['C1', 'ArrowDown', 'C2'],
+    ['C6', 'ArrowDown', 'C6'], ['C6', 'ArrowLeft', 'B6'], ['C6', 'ArrowRight', 'D6'], ['C6', 'ArrowUp', 'C5'],
+    ['A3', 'ArrowLeft', 'A3'], ['A3', 'ArrowUp', 'A2'], ['A3', 'ArrowDown', 'A4'], ['A3', 'ArrowRight', 'B3'],
+    ['F3', 'ArrowRight', 'F3'], ['F3', 'ArrowUp', 'F2'], ['F3', 'ArrowDown', 'F4'], ['F3', 'ArrowLeft', 'E3'],
+];
+
+// "C6" as the cell's number: its column times 6 plus its row.
+const cellNumber = (name) => 'ABCDEF'.indexOf(name[0]) * 6 + Number(name[1]) - 1;
+
+test('the arrows at every edge and corner of both boards keep the focus on the board and in the Tab order', async () => {
+    const game = await GamePage.open(site);
+    const board = (prefix) => game.page.evaluate((prefix) => ({
+        focused: document.activeElement.id,
+        tabbable: [...document.querySelectorAll(`[id^="${prefix}_"]`)].filter((cell) => cell.tabIndex === 0)
+            .map((cell) => cell.id),
+    }), prefix);
+    for (const prefix of ['img_b1', 'img_b2']) {
+        for (const [from, key, to] of edges) {
+            // The focus on the first cell as the arrows would have left it.
+            await game.page.evaluate((prefix, start) => {
+                for (const cell of document.querySelectorAll(`[id^="${prefix}_"]`)) {
+                    cell.tabIndex = cell.id === `${prefix}_${start}` ? 0 : -1;
+                }
+                document.getElementById(`${prefix}_${start}`).focus();
+            }, prefix, cellNumber(from));
+            await game.page.keyboard.press(key);
+            const target = `${prefix}_${cellNumber(to)}`;
+            assert.deepEqual(await board(prefix), {focused: target, tabbable: [target]}, `${key} at ${prefix} ${from}`);
+        }
+    }
+    // Tab and Shift+Tab still find both boards, each at its last cell.
+    await game.page.focus('#StartBtn');
+    await game.page.keyboard.down('Shift');
+    await game.page.keyboard.press('Tab');
+    const right = await board('img_b2');
+    await game.page.keyboard.press('Tab');
+    const left = await board('img_b1');
+    await game.page.keyboard.up('Shift');
+    assert.deepEqual([right.focused, left.focused], ['img_b2_26', 'img_b1_26']);
+    // GamePage.close fails on any script error on the way.
+    await game.close();
+});
+
+// What the keyboard's focus adds to the picture of a control: the pixels of a
+// screenshot with the focus on it that differ from one without.
+test('the keyboard\'s focus is drawn on cells and buttons', async () => {
+    const game = await GamePage.open(site);
+    const controls = [
+        {id: 'img_b1_0', box: {x: Layout.Picture1.x + 24, y: Layout.Picture1.y + 24, width: 41, height: 41}},
+        {id: 'img_b2_0', box: {x: Layout.Picture2.x + 24, y: Layout.Picture2.y + 24, width: 41, height: 41}},
+        {id: 'StartBtn', box: Layout.StartBtn},
+        {id: 'SetBtn', box: Layout.SetBtn},
+    ];
+    // Each without the focus first, then each in the Tab order with it.
+    const plain = [];
+    for (const {box} of controls) {
+        plain.push(await game.page.screenshot({clip: box, encoding: 'base64'}));
+    }
+    for (const [index, {id, box}] of controls.entries()) {
+        await game.page.keyboard.press('Tab');
+        const style = await game.page.evaluate(() => {
+            const focused = document.activeElement;
+            const {outlineStyle, outlineWidth} = getComputedStyle(focused);
+            return {id: focused.id, visible: focused.matches(':focus-visible'), outline: outlineStyle !== 'none' && parseFloat(outlineWidth) >= 1};
+        });
+        assert.deepEqual(style, {id, visible: true, outline: true}, `focus on ${id}`);
+        const focused = await game.page.screenshot({clip: box, encoding: 'base64'});
+        const changed = await game.site.canvas.evaluate(async (a, b, width, height) => {
+            const pixels = async (source) => {
+                const image = new Image();
+                image.src = `data:image/png;base64,${source}`;
+                await image.decode();
+                const canvas = document.createElement('canvas');
+                canvas.width = width;
+                canvas.height = height;
+                const context = canvas.getContext('2d');
+                context.drawImage(image, 0, 0);
+                return context.getImageData(0, 0, width, height).data;
+            };
+            const [first, second] = [await pixels(a), await pixels(b)];
+            let count = 0;
+            for (let i = 0; i < first.length; i += 4) {
+                count += first[i] !== second[i] || first[i + 1] !== second[i + 1] || first[i + 2] !== second[i + 2];
+            }
+            return count;
+        }, plain[index], focused, box.width, box.height);
+        // A frame of dots around the cell, or the button's ring: dozens of pixels.
+        assert.ok(changed >= 40, `the focus on ${id} changes ${changed} pixels`);
+    }
     await game.close();
 });

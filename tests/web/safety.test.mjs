@@ -1,9 +1,11 @@
 // The page under its content security policy: nothing it does is refused,
-// it asks only for its own files, and it keeps nothing in the browser.
+// it asks only for its own files, and it keeps nothing in the browser but
+// those files, for offline play.
 import assert from 'node:assert/strict';
+import {readFile} from 'node:fs/promises';
 import {after, before, test} from 'node:test';
 import {ContentSecurityPolicy} from '../../web/serve.mjs';
-import {GamePage, startSite} from './site.mjs';
+import {GamePage, SiteFolder, startSite} from './site.mjs';
 import {Referee} from './referee.mjs';
 
 let site;
@@ -14,7 +16,7 @@ after(async () => {
     await site?.close();
 });
 
-test('a game under the policy: no violation, only its own files, nothing stored', async () => {
+test('a game under the policy: no violation, only its own files, nothing else stored', async () => {
     let policy;
     const game = await GamePage.open(site, {
         beforeLoad: (page) => page.on('response', (response) => {
@@ -31,14 +33,17 @@ test('a game under the policy: no violation, only its own files, nothing stored'
     await game.fireToTheEnd(referee, Array.from({length: 36}, (_, index) => index));
     await game.chooseMode(true);
     await game.expect(new Referee(true), 'two players chosen');
+    const worker = await readFile(`${SiteFolder}/service-worker.js`, 'utf8');
+    const kept = worker.match(/const Kept = '([^']+)'/)[1];
     const stored = await game.page.evaluate(async () => ({
+        worker: await navigator.serviceWorker.ready.then(() => true),
         cookie: document.cookie,
         local: localStorage.length,
         session: sessionStorage.length,
         databases: (await indexedDB.databases()).length,
-        caches: (await caches.keys()).length,
+        caches: await caches.keys(),
     }));
-    assert.deepEqual(stored, {cookie: '', local: 0, session: 0, databases: 0, caches: 0});
+    assert.deepEqual(stored, {worker: true, cookie: '', local: 0, session: 0, databases: 0, caches: [kept]});
     assert.deepEqual(await game.page.cookies(), []);
     // GamePage.close fails on any violation, error or foreign request.
     await game.close();

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import {readFile, readdir} from 'node:fs/promises';
 import {fileURLToPath} from 'node:url';
 import {serve} from '../../web/serve.mjs';
-import {launchBrowser} from './browser.mjs';
+import {InFirefox, launchBrowser} from './browser.mjs';
 
 export const SiteFolder =
     process.env.ZANPORU_SITE ?? fileURLToPath(new URL('../../build/web/site/', import.meta.url));
@@ -61,7 +61,9 @@ export async function startSite() {
 }
 
 export class GamePage {
-    static async open(site, {beforeLoad} = {}) {
+    // Opens the page and waits until the game is ready; with ready false only
+    // until its document has been read, its scripts run.
+    static async open(site, {beforeLoad, ready = true} = {}) {
         const page = await site.browser.newPage();
         const game = new GamePage(site, page);
         await page.evaluateOnNewDocument(() => {
@@ -73,8 +75,10 @@ export class GamePage {
         if (beforeLoad) {
             await beforeLoad(page);
         }
-        await page.goto(site.server.url);
-        await page.waitForFunction(() => performance.getEntriesByName('boards-ready').length > 0);
+        await page.goto(site.server.url, ready ? {} : {waitUntil: 'domcontentloaded'});
+        if (ready) {
+            await game.ready();
+        }
         return game;
     }
 
@@ -92,6 +96,10 @@ export class GamePage {
         page.on('request', (request) => this.requests.push(request.url()));
     }
 
+    async ready() {
+        await this.page.waitForFunction(() => performance.getEntriesByName('boards-ready').length > 0);
+    }
+
     // No policy violation, no script error, no request outside the folder.
     async close() {
         const violations = await this.page.evaluate(() => window.__violations);
@@ -103,6 +111,53 @@ export class GamePage {
             const name = pathname.slice(1) || 'index.html';
             assert.ok(this.site.files.has(name), `request for a file not in the folder: ${url}`);
         }
+    }
+
+    // What the accessibility tree tells a screen reader, from the element the
+    // selector names or the whole page: nodes of role, name, description,
+    // disabled and children. Firefox gives no tree over WebDriver BiDi; there it
+    // is read from what the browser builds it from: the roles, ARIA names and
+    // states and the texts of the markup, hidden elements left out.
+    async accessibilityTree(selector = null) {
+        if (!InFirefox) {
+            const root = selector === null ? undefined : await this.page.$(selector);
+            return this.page.accessibility.snapshot({root, interestingOnly: selector === null});
+        }
+        return this.page.evaluate((selector) => {
+            const roles = {BUTTON: 'button', MAIN: 'main', DIALOG: 'dialog', FIELDSET: 'group', INPUT: 'radio'};
+            const nameOf = (element) => element.getAttribute('aria-label') ??
+                (element.hasAttribute('aria-labelledby') ?
+                    document.getElementById(element.getAttribute('aria-labelledby')).textContent :
+                    element.textContent.trim());
+            const walk = (node) => {
+                if (node.nodeType === Node.TEXT_NODE) {
+                    return node.textContent.trim() ? [{role: 'StaticText', name: node.textContent}] : [];
+                }
+                if (node.nodeType !== Node.ELEMENT_NODE || node.getAttribute('aria-hidden') === 'true' ||
+                    ['none', 'contents'].includes(getComputedStyle(node).display) && node.tagName !== 'MAIN' ||
+                    ['SCRIPT', 'STYLE', 'TEMPLATE', 'NOSCRIPT'].includes(node.tagName)) {
+                    return [];
+                }
+                const role = node.getAttribute('role') ?? roles[node.tagName];
+                const children = role === 'button' ? [] : [...node.childNodes].flatMap(walk);
+                if (role === undefined) {
+                    return children;
+                }
+                const entry = {role, name: nameOf(node)};
+                if (node.hasAttribute('aria-description')) {
+                    entry.description = node.getAttribute('aria-description');
+                }
+                if (node.getAttribute('aria-disabled') === 'true' || node.disabled) {
+                    entry.disabled = true;
+                }
+                if (children.length > 0) {
+                    entry.children = children;
+                }
+                return [entry];
+            };
+            const root = selector === null ? document.body : document.querySelector(selector);
+            return {role: 'RootWebArea', name: document.title, children: walk(root)};
+        }, selector).then((tree) => selector === null ? tree : tree.children[0]);
     }
 
     async state() {
@@ -239,68 +294,82 @@ export class GamePage {
     // Compares a screenshot of both boards with the grid and the cell pictures
     // drawn the same way on a canvas, for the pictures a state() names; at a
     // scale of 2 (a screen of twice the density) with the @2x pictures.
+    // A picture the browser is still decoding (Firefox decodes a background
+    // picture on its first use apart from painting, more slowly on a loaded
+    // machine) gets a few more frames to appear.
     async expectPixels(state, step, scale = 1) {
         for (const [board, id] of Object.entries(Boards)) {
-            const box = Layout[id];
-            const shot = await this.page.screenshot({
-                clip: {x: box.x, y: box.y, width: box.width, height: box.height},
-                encoding: 'base64',
-            });
-            const background = await this.page.$eval('#Form1', (form) => getComputedStyle(form).backgroundColor);
-            const wrong = await this.site.canvas.evaluate(async (shot, drawn, sources, box, background, scale) => {
-                const load = async (source) => {
-                    const image = new Image();
-                    image.src = source;
-                    await image.decode();
-                    return image;
-                };
-                const width = box.width * scale;
-                const height = box.height * scale;
-                const pixels = (draw) => {
-                    const canvas = document.createElement('canvas');
-                    canvas.width = width;
-                    canvas.height = height;
-                    const context = canvas.getContext('2d');
-                    draw(context);
-                    return context.getImageData(0, 0, width, height).data;
-                };
-                const images = {};
-                const suffix = scale === 2 ? '@2x' : '';
-                for (const name of ['board', 'ship', 'hit', 'miss']) {
-                    images[name] = await load(sources[name + suffix]);
-                }
-                const screen = await load(`data:image/png;base64,${shot}`);
-                const seen = pixels((context) => context.drawImage(screen, 0, 0));
-                const expected = pixels((context) => {
-                    context.fillStyle = background;
-                    context.fillRect(0, 0, width, height);
-                    context.drawImage(images.board, 0, 0);
-                    // Row by row, as the page stacks them: neighbours share edge pixels.
-                    const rowByRow = Array.from({length: 36}, (_, cell) => (cell % 6) * 6 + Math.floor(cell / 6));
-                    rowByRow.map((index) => [drawn[index], index]).forEach(([picture, index]) => {
-                        if (picture !== 'none') {
-                            context.drawImage(images[picture], scale * (24 + 40 * Math.floor(index / 6)),
-                                              scale * (24 + 40 * (index % 6)));
-                        }
-                    });
-                });
-                // Each differing pixel is charged to the cell whose square it
-                // lies in (or to the margin).
-                const wrong = new Set();
-                for (let i = 0; i < seen.length; i += 4) {
-                    if (seen[i] !== expected[i] || seen[i + 1] !== expected[i + 1] ||
-                        seen[i + 2] !== expected[i + 2]) {
-                        const x = ((i / 4) % width) / scale;
-                        const y = Math.floor(i / 4 / width) / scale;
-                        const column = Math.floor((x - 24) / 40);
-                        const row = Math.floor((y - 24) / 40);
-                        const inGrid = x >= 24 && y >= 24 && column < 6 && row < 6;
-                        wrong.add(inGrid ? `cell ${column * 6 + row}` : 'margin');
-                    }
-                }
-                return [...wrong];
-            }, shot, state[board].picture, this.site.pictures, box, background, scale);
+            let wrong = await this.wrongPixels(state, board, id, scale);
+            for (let frame = 0; frame < 10 && wrong.length > 0; ++frame) {
+                await this.page.evaluate(() => new Promise((resolve) =>
+                    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+                wrong = await this.wrongPixels(state, board, id, scale);
+            }
             assert.deepEqual(wrong, [], `${board} board pixels after ${step}`);
         }
+    }
+
+    // The cells of one board whose pixels differ from the drawing.
+    async wrongPixels(state, board, id, scale) {
+        const box = Layout[id];
+        const shot = await this.page.screenshot({
+            clip: {x: box.x, y: box.y, width: box.width, height: box.height},
+            encoding: 'base64',
+        });
+        const background = await this.page.$eval('#Form1', (form) => getComputedStyle(form).backgroundColor);
+        const wrong = await this.site.canvas.evaluate(async (shot, drawn, sources, box, background, scale) => {
+            const load = async (source) => {
+                const image = new Image();
+                image.src = source;
+                await image.decode();
+                return image;
+            };
+            const width = box.width * scale;
+            const height = box.height * scale;
+            const pixels = (draw) => {
+                const canvas = document.createElement('canvas');
+                canvas.width = width;
+                canvas.height = height;
+                const context = canvas.getContext('2d');
+                draw(context);
+                return context.getImageData(0, 0, width, height).data;
+            };
+            const images = {};
+            const suffix = scale === 2 ? '@2x' : '';
+            for (const name of ['board', 'ship', 'hit', 'miss']) {
+                images[name] = await load(sources[name + suffix]);
+            }
+            const screen = await load(`data:image/png;base64,${shot}`);
+            const seen = pixels((context) => context.drawImage(screen, 0, 0));
+            const expected = pixels((context) => {
+                context.fillStyle = background;
+                context.fillRect(0, 0, width, height);
+                context.drawImage(images.board, 0, 0);
+                // Row by row, as the page stacks them: neighbours share edge pixels.
+                const rowByRow = Array.from({length: 36}, (_, cell) => (cell % 6) * 6 + Math.floor(cell / 6));
+                rowByRow.map((index) => [drawn[index], index]).forEach(([picture, index]) => {
+                    if (picture !== 'none') {
+                        context.drawImage(images[picture], scale * (24 + 40 * Math.floor(index / 6)),
+                                          scale * (24 + 40 * (index % 6)));
+                    }
+                });
+            });
+            // Each differing pixel is charged to the cell whose square it
+            // lies in (or to the margin).
+            const wrong = new Set();
+            for (let i = 0; i < seen.length; i += 4) {
+                if (seen[i] !== expected[i] || seen[i + 1] !== expected[i + 1] ||
+                    seen[i + 2] !== expected[i + 2]) {
+                    const x = ((i / 4) % width) / scale;
+                    const y = Math.floor(i / 4 / width) / scale;
+                    const column = Math.floor((x - 24) / 40);
+                    const row = Math.floor((y - 24) / 40);
+                    const inGrid = x >= 24 && y >= 24 && column < 6 && row < 6;
+                    wrong.add(inGrid ? `cell ${column * 6 + row}` : 'margin');
+                }
+            }
+            return [...wrong];
+        }, shot, state[board].picture, this.site.pictures, box, background, scale);
+        return wrong;
     }
 }

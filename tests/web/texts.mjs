@@ -82,3 +82,10 @@ export function counts(twoPlayers, rightShips, leftShips, texts = Expected) {
         (twoPlayers ? texts.Player1Count : texts.OwnCount) + String(rightShips),
         (twoPlayers ? texts.Player2Count : texts.EnemyCount) + String(leftShips));
 }
+
+// The page's own texts, which the game does not write: Label_L without
+// JavaScript, and when the game cannot be loaded or started.
+export const PageTexts = {
+    NoScript: 'このゲームには\nJavaScript が必要です。',
+    LoadFailed: 'ゲームを読み込めませんでした。',
+};
