@@ -44,15 +44,16 @@ class Bus:
         self.atspi = program.atspi
         self.context = GLib.MainContext.default()
         self.events = []
-        frames = [c for c in program.app if c is not None and c.getRoleName() == "frame"]
+        frames = [c for c in tw.children(program.app) if tw.read(c.getRoleName) == "frame"]
         check([f.name for f in frames] == ["ザンポル"],
               f"the program's windows on the bus: {[(f.getRoleName(), f.name) for f in frames]}")
         self.frame = frames[0]
         self.cells = {}
         for side, board_name in BOARD_NAMES.items():
-            boards = [c for c in self.frame if c.getRoleName() == "panel" and c.name == board_name]
+            boards = [c for c in tw.children(self.frame)
+                      if tw.read(c.getRoleName) == "panel" and tw.read(lambda: c.name) == board_name]
             check(len(boards) == 1, f"{len(boards)} boards named {board_name!r} on the bus")
-            children = list(boards[0])
+            children = tw.children(boards[0])
             names = [c.name for c in children]
             check(names == [f"{board_name} {cell}" for cell in ROW_ORDER],
                   f"the {board_name} board holds {names}")
@@ -206,8 +207,8 @@ def dialog_on_bus(bus):
     dialogs = []
 
     def found():
-        dialogs[:] = [c for c in bus.program.app
-                      if c is not None and c.getRoleName() == "dialog" and c.name == "設定"]
+        dialogs[:] = [c for c in tw.children(bus.program.app)
+                      if tw.read(c.getRoleName) == "dialog" and tw.read(lambda: c.name) == "設定"]
         return None if dialogs else "the dialog is not on the bus"
 
     wait_until(bus, "opening the dialog", found)
@@ -229,7 +230,13 @@ def do_action(obj, name):
 
 def choose_by_bus(bus, option):
     """Opens the dialog with its button's action, chooses, closes it with 閉じる."""
-    settings = [obj for obj, name, _ in bus.program.accessibles("push button") if name == "設定"]
+    settings = []
+
+    def button_found():
+        settings[:] = [o for o, name, _ in bus.program.accessibles("push button") if name == "設定"]
+        return None if settings else "no button 設定 on the bus"
+
+    wait_until(bus, "finding the settings button", button_found)
     do_action(settings[0], "Press")
     controls = dialog_on_bus(bus)
     states = {name: controls[name].getState() for name in ("コンピュータ", "プレイヤー")}
@@ -418,7 +425,8 @@ def scenario_keyboard_two_players(program):
         keys.key("Tab")
         wait_until(bus, "tabbing to 設定",
                    lambda: None if [n for o, n, _ in program.accessibles("push button")
-                                    if n == "設定" and o.getState().contains(bus.atspi.STATE_FOCUSED)]
+                                    if n == "設定" and tw.read(
+                                        lambda: o.getState().contains(bus.atspi.STATE_FOCUSED))]
                    else "設定 does not have the focus after three tabs")
         keys.key("space")
         controls = dialog_on_bus(bus)

@@ -36,7 +36,7 @@ HERE = Path(__file__).resolve().parent
 SOURCE_ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
 from scripted_game import ScriptError, play  # noqa: E402
-from test_window import start_xvfb, stop_group  # noqa: E402
+from test_window import die_with_test, start_xvfb, stop_group  # noqa: E402
 
 
 class Failure(Exception):
@@ -60,7 +60,7 @@ def run_session(command, env, cwd, pause, start_limit, close_limit, output_file=
     sink = open(output_file, "w+b") if output_file else subprocess.PIPE
     proc = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                             stdout=sink, stderr=subprocess.STDOUT,
-                            start_new_session=True)
+                            start_new_session=True, preexec_fn=die_with_test)
     output = b""
     try:
         try:
@@ -139,7 +139,8 @@ NOT_FILES = re.compile(r"^(socket|pipe|anon_inode):|^/dev/(null|pts/\d+|tty)$")
 def session_bus():
     proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
+                            stderr=subprocess.DEVNULL, start_new_session=True,
+                            preexec_fn=die_with_test)
     address = proc.stdout.readline().decode().strip()
     if not address:
         stop_group(proc)
@@ -204,6 +205,26 @@ def judge_trace(lines, allowed_sockets):
     return faults
 
 
+def private_font_cache(env, root):
+    """Points fontconfig at a cache folder of its own, filled before the
+    program runs. Otherwise a system cache gone stale (fonts installed or
+    changed meanwhile, by whatever else runs on the machine) would be
+    written anew by the traced program."""
+    cache = Path(root, "fontconfig-cache")
+    cache.mkdir()
+    config = Path(root, "fonts.conf")
+    # The first cache folder named is the one written; the system's
+    # configuration, with its own cache folders, follows.
+    config.write_text('<?xml version="1.0"?>\n'
+                      '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                      f"<fontconfig><cachedir>{cache}</cachedir>"
+                      '<include ignore_missing="yes">/etc/fonts/fonts.conf</include>'
+                      "</fontconfig>\n")
+    env["FONTCONFIG_FILE"] = str(config)
+    subprocess.run(["fc-cache"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+
 def strace(binary, display):
     number = display.lstrip(":")
     bus, address = session_bus()
@@ -212,6 +233,7 @@ def strace(binary, display):
         with tempfile.TemporaryDirectory() as root:
             trace = Path(root, "trace")
             env = private_env(display, root)
+            private_font_cache(env, root)
             env["DBUS_SESSION_BUS_ADDRESS"] = address
             command = ["strace", "-f", "-qq", "-y", "-s", "200", "-e", "signal=none",
                        "-e", f"trace={TRACED}", "-o", str(trace), binary]
