@@ -24,7 +24,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_window import die_with_test, display_served, start_xvfb, stop_group  # noqa: E402
+from test_window import die_with_test, display_served, end_group_with_test, start_xvfb, \
+    stop_group  # noqa: E402
 
 TITLE = "ザンポル"
 SKIPPED = 77
@@ -140,6 +141,7 @@ def no_session_bus(binary, display):
                                  binary], env=env, cwd=root, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                 start_new_session=True, preexec_fn=die_with_test)
+        end_group_with_test(proc)
         try:
             deadline = time.monotonic() + 20
             while not window_shown(display):

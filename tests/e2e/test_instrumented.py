@@ -36,7 +36,7 @@ HERE = Path(__file__).resolve().parent
 SOURCE_ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
 from scripted_game import ScriptError, play  # noqa: E402
-from test_window import die_with_test, start_xvfb, stop_group  # noqa: E402
+from test_window import die_with_test, end_group_with_test, start_xvfb, stop_group  # noqa: E402
 
 
 class Failure(Exception):
@@ -61,6 +61,8 @@ def run_session(command, env, cwd, pause, start_limit, close_limit, output_file=
     proc = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                             stdout=sink, stderr=subprocess.STDOUT,
                             start_new_session=True, preexec_fn=die_with_test)
+    # The program under strace or valgrind is not our child.
+    end_group_with_test(proc)
     output = b""
     try:
         try:

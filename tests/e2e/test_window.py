@@ -841,6 +841,18 @@ def die_with_test():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
+def end_group_with_test(proc):
+    """Ends the process group that proc leads as soon as the test process
+    is gone, for groups whose members are not all our children (a session
+    bus started by dbus-run-session). The watch ends by itself once the
+    group is empty."""
+    watch = ("while kill -0 $0 && kill -0 -$1; do sleep 0.5; done 2>/dev/null; "
+             "kill -0 $0 2>/dev/null || { kill -TERM -$1; sleep 2; kill -KILL -$1; } 2>/dev/null")
+    subprocess.Popen(["sh", "-c", watch, str(os.getpid()), str(proc.pid)],
+                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, start_new_session=True)
+
+
 def display_served(number):
     """Whether an X server listens on the display, by its socket file or by
     its abstract socket (which leaves no file)."""
@@ -961,6 +973,7 @@ def main(groups=GROUPS, script=__file__, out_name="e2e_window", doc=__doc__):
                                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, start_new_session=True,
                                    preexec_fn=die_with_test)
+        end_group_with_test(session)
 
         def forward():
             for raw in session.stdout:
