@@ -299,9 +299,10 @@ def scenario_bus_computer_game(program):
         check(len(revealed) == (enemy_left if labels[1] == COMPUTER_WINS else 0),
               f"after {labels[1]!r} the left board names the ships {revealed}")
         # The game is over: no press does anything, nor says anything.
+        # A game won on the last cell leaves no cell unfired.
         unfired = [c for c in ALL_CELLS if c not in fired and c not in revealed]
         right = bus.board(RIGHT)
-        for side, cell in [(LEFT, unfired[0]), (LEFT, fired[0]), (RIGHT, "B2")]:
+        for side, cell in [(LEFT, c) for c in unfired[:1]] + [(LEFT, fired[0]), (RIGHT, "B2")]:
             bus.press(side, cell)
         time.sleep(SETTLE)
         check(bus.board(LEFT) == left and bus.board(RIGHT) == right and program.labels() == labels,
