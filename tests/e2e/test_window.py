@@ -29,7 +29,9 @@ ASSETS = HERE.parent.parent / "assets"
 
 WHOLE_RUN_LIMIT = 280  # seconds, for everything including Xvfb and D-Bus
 PLAY_LIMIT = 260  # seconds, for the scenarios inside the D-Bus session
-STEP_LIMIT = 5.0  # seconds for the window to show the outcome of one action
+# Limits are for a machine loaded with other work (two processors shared with
+# a second run of the suite); a passing step takes a fraction of them.
+STEP_LIMIT = 15.0  # seconds for the window to show the outcome of one action
 SETTLE = 0.35  # seconds to wait before deciding that an action changed nothing
 
 # ---------------------------------------------------------------------------
@@ -252,7 +254,7 @@ class GameProcess:
         return found.stdout.split()
 
     def wait_for_window(self, title):
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             check(self.proc.poll() is None, f"the program ended with {self.proc.returncode}")
             found = self.windows_named(title)
@@ -305,7 +307,7 @@ class Program(GameProcess):
 
         self.atspi = pyatspi
         desktop = pyatspi.Registry.getDesktop(0)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             for app in children(desktop):
                 # An earlier run of the program may be leaving the bus.
@@ -377,7 +379,7 @@ class Program(GameProcess):
 
         self.shot_count += 1
         path = self.shots_dir / f"{self.shot_count:03d}_{tag}.png"
-        run(["import", "-window", "root", f"PNG:{path}"], timeout=10)
+        run(["import", "-window", "root", f"PNG:{path}"], timeout=30)
         return Screen(Image.open(path).convert("RGB"), self.origin, self.pictures)
 
     def wait_for(self, what, test, tag):
