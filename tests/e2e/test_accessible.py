@@ -56,15 +56,16 @@ class Bus:
         self.atspi = program.atspi
         self.context = GLib.MainContext.default()
         self.events = []
-        frames = [c for c in program.app if c is not None and c.getRoleName() == "frame"]
+        frames = [c for c in tw.children(program.app) if tw.read(c.getRoleName) == "frame"]
         check([f.name for f in frames] == [TITLE],
               f"the program's windows on the bus: {[(f.getRoleName(), f.name) for f in frames]}")
         self.frame = frames[0]
         self.cells = {}
         for side, board_name in BOARD_NAMES.items():
-            boards = [c for c in self.frame if c.getRoleName() == "panel" and c.name == board_name]
+            boards = [c for c in tw.children(self.frame)
+                      if tw.read(c.getRoleName) == "panel" and tw.read(lambda: c.name) == board_name]
             check(len(boards) == 1, f"{len(boards)} boards named {board_name!r} on the bus")
-            children = list(boards[0])
+            children = tw.children(boards[0])
             names = [c.name for c in children]
             check(names == [f"{board_name} {cell}" for cell in ROW_ORDER],
                   f"the {board_name} board holds {names}")
@@ -246,8 +247,8 @@ def dialog_on_bus(bus):
     dialogs = []
 
     def found():
-        dialogs[:] = [c for c in bus.program.app
-                      if c is not None and c.getRoleName() == "dialog" and c.name == SETTINGS]
+        dialogs[:] = [c for c in tw.children(bus.program.app)
+                      if tw.read(c.getRoleName) == "dialog" and tw.read(lambda: c.name) == SETTINGS]
         return None if dialogs else "the dialog is not on the bus"
 
     wait_until(bus, "opening the dialog", found)
@@ -269,7 +270,13 @@ def do_action(obj, name):
 
 def choose_by_bus(bus, option):
     """Opens the dialog with its button's action, chooses, closes it with 閉じる."""
-    settings = [obj for obj, name, _ in bus.program.accessibles("push button") if name == SETTINGS]
+    settings = []
+
+    def button_found():
+        settings[:] = [o for o, name, _ in bus.program.accessibles("push button") if name == SETTINGS]
+        return None if settings else f"no button {SETTINGS} on the bus"
+
+    wait_until(bus, "finding the settings button", button_found)
     do_action(settings[0], "Press")
     controls = dialog_on_bus(bus)
     states = {name: controls[name].getState() for name in (COMPUTER, PLAYER)}
@@ -334,9 +341,10 @@ def scenario_bus_computer_game(program):
         check(len(revealed) == (enemy_left if labels[1] == COMPUTER_WINS else 0),
               f"after {labels[1]!r} the left board names the ships {revealed}")
         # The game is over: no press does anything, nor says anything.
+        # A game won on the last cell leaves no cell unfired.
         unfired = [c for c in ALL_CELLS if c not in fired and c not in revealed]
         right = bus.board(RIGHT)
-        for side, cell in [(LEFT, unfired[0]), (LEFT, fired[0]), (RIGHT, "B2")]:
+        for side, cell in [(LEFT, c) for c in unfired[:1]] + [(LEFT, fired[0]), (RIGHT, "B2")]:
             bus.press(side, cell)
         time.sleep(SETTLE)
         check(bus.board(LEFT) == left and bus.board(RIGHT) == right and program.labels() == labels,
@@ -460,7 +468,8 @@ def scenario_keyboard_two_players(program):
         keys.key("Tab")
         wait_until(bus, f"tabbing to {SETTINGS}",
                    lambda: None if [n for o, n, _ in program.accessibles("push button")
-                                    if n == SETTINGS and o.getState().contains(bus.atspi.STATE_FOCUSED)]
+                                    if n == SETTINGS and tw.read(
+                                        lambda: o.getState().contains(bus.atspi.STATE_FOCUSED))]
                    else f"{SETTINGS} does not have the focus after three tabs")
         keys.key("space")
         controls = dialog_on_bus(bus)

@@ -27,7 +27,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_window import start_xvfb, stop_group  # noqa: E402
+from test_window import die_with_test, display_served, end_group_with_test, start_xvfb, \
+    stop_group  # noqa: E402
 
 TITLE = "ザンポル"
 SKIPPED = 77
@@ -119,7 +120,7 @@ def missing_image_plugins(binary, display, plugin_dir):
 
 def no_display(binary, display):
     # A display number that nobody serves.
-    unused = next(n for n in range(200, 300) if not Path(f"/tmp/.X11-unix/X{n}").exists())
+    unused = next(n for n in range(200, 300) if not display_served(n))
     for name, value in (("DISPLAY unset", None), (f"DISPLAY=:{unused}", f":{unused}")):
         with tempfile.TemporaryDirectory() as root:
             home, runtime = private_dirs(root)
@@ -142,7 +143,8 @@ def no_session_bus(binary, display):
         proc = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=execve", "-o", str(trace),
                                  binary], env=env, cwd=root, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                start_new_session=True)
+                                start_new_session=True, preexec_fn=die_with_test)
+        end_group_with_test(proc)
         try:
             deadline = time.monotonic() + 20
             while not window_shown(display):

@@ -13,6 +13,14 @@ the system libraries, each with its reason.
 strace: every process and thread of the program traced, with a session bus
 running. Fails if the program creates, renames, removes or writes any file, or
 opens any socket but the unix sockets of the X server and of the session bus.
+
+    test_instrumented.py logging PATH/TO/zanporu QT_PLUGIN_DIR
+
+logging: the program with every debug message of Qt switched on. Fails unless
+it plays to the end and exits 0, and unless Qt's messages from connecting to
+the display, which the program holds back until it knows the display opened,
+are all printed: the platform plugin loader's three messages for each file in
+QT_PLUGIN_DIR/platforms, and the window's events after start-up.
 """
 
 import os
@@ -28,7 +36,7 @@ HERE = Path(__file__).resolve().parent
 SOURCE_ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
 from scripted_game import ScriptError, play  # noqa: E402
-from test_window import start_xvfb, stop_group  # noqa: E402
+from test_window import die_with_test, end_group_with_test, start_xvfb, stop_group  # noqa: E402
 
 
 class Failure(Exception):
@@ -46,10 +54,15 @@ def private_env(display, root):
     return env
 
 
-def run_session(command, env, cwd, pause, start_limit, close_limit):
+def run_session(command, env, cwd, pause, start_limit, close_limit, output_file=None):
+    """Plays the session; the program's output is returned. It goes through a
+    pipe, or into `output_file` when it may be more than a pipe holds."""
+    sink = open(output_file, "w+b") if output_file else subprocess.PIPE
     proc = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            start_new_session=True)
+                            stdout=sink, stderr=subprocess.STDOUT,
+                            start_new_session=True, preexec_fn=die_with_test)
+    # The program under strace or valgrind is not our child.
+    end_group_with_test(proc)
     output = b""
     try:
         try:
@@ -57,10 +70,14 @@ def run_session(command, env, cwd, pause, start_limit, close_limit):
                  close_limit=close_limit)
         except ScriptError as error:
             raise Failure(f"the scripted session broke off: {error}")
-        output = proc.stdout.read()
+        if output_file:
+            sink.seek(0)
+            output = sink.read()
+        else:
+            output = proc.stdout.read()
     finally:
         stop_group(proc)
-        proc.stdout.close()
+        (sink if output_file else proc.stdout).close()
     if proc.returncode != 0:
         raise Failure(f"the program ended with {proc.returncode}:\n"
                       + output.decode(errors="replace"))
@@ -124,7 +141,8 @@ NOT_FILES = re.compile(r"^(socket|pipe|anon_inode):|^/dev/(null|pts/\d+|tty)$")
 def session_bus():
     proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
+                            stderr=subprocess.DEVNULL, start_new_session=True,
+                            preexec_fn=die_with_test)
     address = proc.stdout.readline().decode().strip()
     if not address:
         stop_group(proc)
@@ -189,6 +207,26 @@ def judge_trace(lines, allowed_sockets):
     return faults
 
 
+def private_font_cache(env, root):
+    """Points fontconfig at a cache folder of its own, filled before the
+    program runs. Otherwise a system cache gone stale (fonts installed or
+    changed meanwhile, by whatever else runs on the machine) would be
+    written anew by the traced program."""
+    cache = Path(root, "fontconfig-cache")
+    cache.mkdir()
+    config = Path(root, "fonts.conf")
+    # The first cache folder named is the one written; the system's
+    # configuration, with its own cache folders, follows.
+    config.write_text('<?xml version="1.0"?>\n'
+                      '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                      f"<fontconfig><cachedir>{cache}</cachedir>"
+                      '<include ignore_missing="yes">/etc/fonts/fonts.conf</include>'
+                      "</fontconfig>\n")
+    env["FONTCONFIG_FILE"] = str(config)
+    subprocess.run(["fc-cache"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+
 def strace(binary, display):
     number = display.lstrip(":")
     bus, address = session_bus()
@@ -197,6 +235,7 @@ def strace(binary, display):
         with tempfile.TemporaryDirectory() as root:
             trace = Path(root, "trace")
             env = private_env(display, root)
+            private_font_cache(env, root)
             env["DBUS_SESSION_BUS_ADDRESS"] = address
             command = ["strace", "-f", "-qq", "-y", "-s", "200", "-e", "signal=none",
                        "-e", f"trace={TRACED}", "-o", str(trace), binary]
@@ -213,12 +252,44 @@ def strace(binary, display):
 
 
 # ---------------------------------------------------------------------------
+# Qt's own messages
+
+
+def logging(binary, display, plugin_dir):
+    plugins = sorted(p for p in Path(plugin_dir, "platforms").iterdir() if p.suffix == ".so")
+    if not plugins:
+        raise Failure(f"no platform plugins in {plugin_dir}/platforms")
+    with tempfile.TemporaryDirectory() as root:
+        env = private_env(display, root)
+        env["QT_LOGGING_RULES"] = "*.debug=true"
+        output = run_session([binary], env, root, pause=0.2, start_limit=30, close_limit=30,
+                             output_file=Path(root, "output"))
+    lines = output.splitlines()
+    # While it connects to the display the program holds Qt's messages back;
+    # each plugin the loader looked at is told in three messages.
+    missing = []
+    for plugin in plugins:
+        for told in (f'qt.core.plugin.factoryloader: looking at "{plugin}"',
+                     f"qt.core.plugin.loader: Found metadata in lib {plugin},",
+                     "qt.core.plugin.factoryloader: Got keys from plugin meta data"):
+            if not any(line.startswith(told) for line in lines):
+                missing.append(told)
+    # The guard then hands Qt's messages back: what the window does is told.
+    events = sum(line.startswith("qt.qpa.events:") for line in lines)
+    print(f"logging: {len(lines)} lines, {events} about window events", flush=True)
+    if missing or events == 0:
+        raise Failure("messages of Qt were lost:\n  " + "\n  ".join(
+            missing + ([] if events else ["qt.qpa.events: (none at all)"])))
+
+
+# ---------------------------------------------------------------------------
+
+ARGUMENTS = {"memcheck": 3, "strace": 2, "logging": 3}
 
 
 def main():
     args = sys.argv[1:]
-    if len(args) < 2 or args[0] not in ("memcheck", "strace") or \
-            len(args) != (3 if args[0] == "memcheck" else 2):
+    if len(args) < 2 or ARGUMENTS.get(args[0]) != len(args):
         print(__doc__)
         return 2
     binary = os.path.abspath(args[1])
@@ -227,6 +298,8 @@ def main():
         try:
             if args[0] == "memcheck":
                 memcheck(binary, display, os.path.abspath(args[2]))
+            elif args[0] == "logging":
+                logging(binary, display, args[2])
             else:
                 strace(binary, display)
         except (Failure, subprocess.TimeoutExpired) as error:

@@ -32,7 +32,7 @@ from test_window import (ASSETS, BOARD_ORIGIN, LEFT, RIGHT, SETTINGS_AT,  # noqa
                          stop_group)
 
 WHOLE_RUN_LIMIT = 150  # seconds
-STEP_LIMIT = 5.0
+STEP_LIMIT = 15.0  # seconds; room for a loaded machine
 SCALES = ["1", "1.25", "1.5", "2"]
 
 # Board grid, in the window's own pixels from the board's top-left corner.
@@ -87,7 +87,7 @@ class Program(GameProcess):
     def shot(self, tag):
         self.count += 1
         path = self.shots_dir / f"{self.count:03d}_{tag}.png"
-        run(["import", "-window", "root", f"PNG:{path}"], timeout=10)
+        run(["import", "-window", "root", f"PNG:{path}"], timeout=30)
         return Shot(path, self.origin, self.factor)
 
     def click_device(self, dx, dy):

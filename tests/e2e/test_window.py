@@ -29,7 +29,9 @@ ASSETS = HERE.parent.parent / "assets"
 
 WHOLE_RUN_LIMIT = 280  # seconds, for everything including Xvfb and D-Bus
 PLAY_LIMIT = 260  # seconds, for the scenarios inside the D-Bus session
-STEP_LIMIT = 5.0  # seconds for the window to show the outcome of one action
+# Limits are for a machine loaded with other work (two processors shared with
+# a second run of the suite); a passing step takes a fraction of them.
+STEP_LIMIT = 15.0  # seconds for the window to show the outcome of one action
 SETTLE = 0.35  # seconds to wait before deciding that an action changed nothing
 
 # ---------------------------------------------------------------------------
@@ -226,6 +228,29 @@ def run(args, timeout=5.0):
     return subprocess.run(args, capture_output=True, text=True, timeout=timeout, check=False)
 
 
+def read(what):
+    """What what() reads from the accessibility bus, or None when the object
+    it reads has left the bus (a window closing, a program ending) between
+    being listed and being read."""
+    from gi.repository import GLib
+    try:
+        return what()
+    except (GLib.Error, IndexError, LookupError):
+        return None
+
+
+def children(node):
+    """The children of an accessible object that are still there as they are
+    read; the list may shrink while it is read."""
+    count = read(lambda: node.childCount) or 0
+    found = []
+    for i in range(count):
+        child = read(lambda: node.getChildAtIndex(i))
+        if child is not None:
+            found.append(child)
+    return found
+
+
 class GameProcess:
     """The built game running on the private display, and its windows."""
 
@@ -233,7 +258,8 @@ class GameProcess:
         self.shots_dir.mkdir(parents=True, exist_ok=True)
         self.log = open(self.shots_dir / "program.log", "wb")
         self.proc = subprocess.Popen([self.binary], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=self.log, stderr=subprocess.STDOUT)
+                                     stdout=self.log, stderr=subprocess.STDOUT,
+                                     preexec_fn=die_with_test)
 
     def __exit__(self, *exc):
         if self.proc.poll() is None:
@@ -252,7 +278,7 @@ class GameProcess:
         return found.stdout.split()
 
     def wait_for_window(self, title):
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             check(self.proc.poll() is None, f"the program ended with {self.proc.returncode}")
             found = self.windows_named(title)
@@ -306,10 +332,11 @@ class Program(GameProcess):
 
         self.atspi = pyatspi
         desktop = pyatspi.Registry.getDesktop(0)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
-            for app in desktop:
-                if app is not None and app.get_process_id() == self.proc.pid:
+            for app in children(desktop):
+                # An earlier run of the program may be leaving the bus.
+                if read(lambda: app.get_process_id()) == self.proc.pid:
                     return app
             time.sleep(0.05)
         raise Failure("the program did not appear on the accessibility bus")
@@ -319,12 +346,14 @@ class Program(GameProcess):
         found = []
 
         def walk(node):
-            for child in node:
-                if child is None:
-                    continue
-                if child.getRoleName() == role:
-                    e = child.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
-                    found.append((child, child.name, (e.x, e.y, e.width, e.height)))
+            for child in children(node):
+                # An object that left the bus since it was listed is passed over.
+                if read(lambda: child.getRoleName()) == role:
+                    e = read(lambda: child.queryComponent().getExtents(self.atspi.DESKTOP_COORDS))
+                    name = read(lambda: child.name)
+                    if e is None or name is None:
+                        continue
+                    found.append((child, name, (e.x, e.y, e.width, e.height)))
                 walk(child)
 
         walk(root if root is not None else self.app)
@@ -375,7 +404,7 @@ class Program(GameProcess):
 
         self.shot_count += 1
         path = self.shots_dir / f"{self.shot_count:03d}_{tag}.png"
-        run(["import", "-window", "root", f"PNG:{path}"], timeout=10)
+        run(["import", "-window", "root", f"PNG:{path}"], timeout=30)
         return Screen(Image.open(path).convert("RGB"), self.origin, self.pictures)
 
     def wait_for(self, what, test, tag):
@@ -819,12 +848,67 @@ def play_all(binary, out_dir, keep_shots, groups):
 # The outer run: a private X server and D-Bus session, and a time limit.
 
 
+def _end_on_sigterm(signum, frame):
+    # CTest ends a test that runs out of time with SIGTERM: unwinding runs the
+    # cleanup of every server and program the test started.
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    raise SystemExit(128 + signum)
+
+
+# Every script that starts a server or the program imports this module.
+if threading.current_thread() is threading.main_thread():
+    signal.signal(signal.SIGTERM, _end_on_sigterm)
+
+
+def die_with_test():
+    """For preexec_fn: the child is sent SIGTERM when the test process ends,
+    however it ends (even by SIGKILL, which leaves no time for cleanup)."""
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def end_group_with_test(proc):
+    """Ends the process group that proc leads as soon as the test process
+    is gone, for groups whose members are not all our children (a session
+    bus started by dbus-run-session). The watch ends by itself once the
+    group is empty."""
+    watch = ("while kill -0 $0 && kill -0 -$1; do sleep 0.5; done 2>/dev/null; "
+             "kill -0 $0 2>/dev/null || { kill -TERM -$1; sleep 2; kill -KILL -$1; } 2>/dev/null")
+    subprocess.Popen(["sh", "-c", watch, str(os.getpid()), str(proc.pid)],
+                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, start_new_session=True)
+
+
+def display_served(number):
+    """Whether an X server listens on the display, by its socket file or by
+    its abstract socket (which leaves no file)."""
+    if Path(f"/tmp/.X11-unix/X{number}").exists():
+        return True
+    try:
+        listening = Path("/proc/net/unix").read_text(errors="replace")
+    except OSError:
+        return False
+    return f"@/tmp/.X11-unix/X{number}\n" in listening
+
+
 def start_xvfb(log, screen="1024x768x24"):
+    """A private X server on a display of its own, once it answers.
+
+    Xvfb picks a free display itself (-displayfd): its abstract socket can be
+    bound by one server only, so no two tests share a display. It makes no
+    socket file (-nolisten unix), so none is left behind for another server
+    to trip over and a server that ends removes no other server's file. It
+    never resets (-noreset): by default a server resets whenever its last
+    client leaves, and a program that connects just then is turned away
+    ("could not connect to display", or SIGPIPE) - between two runs of the
+    program, or when a probe such as xdotool disconnects first."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-                             "-nolisten", "tcp"],
+                             "-nolisten", "tcp", "-nolisten", "unix", "-noreset"],
                             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
-                            stderr=subprocess.STDOUT, start_new_session=True)
+                            stderr=subprocess.STDOUT, start_new_session=True,
+                            preexec_fn=die_with_test)
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 15
@@ -841,7 +925,21 @@ def start_xvfb(log, screen="1024x768x24"):
         xvfb.kill()
         xvfb.wait()
         raise RuntimeError("Xvfb did not start")
-    return xvfb, f":{number.strip().decode()}"
+    display = f":{number.strip().decode()}"
+    # The number is written once the server listens; a first client proves
+    # that it also answers.
+    while True:
+        try:
+            answer = subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(
+                os.environ, DISPLAY=display), capture_output=True, timeout=5, check=False)
+            if answer.returncode == 0:
+                return xvfb, display
+        except subprocess.TimeoutExpired:
+            pass
+        if xvfb.poll() is not None or time.monotonic() > deadline:
+            stop_group(xvfb)
+            raise RuntimeError(f"Xvfb on {display} does not answer")
+        time.sleep(0.05)
 
 
 def stop_group(proc):
@@ -900,7 +998,9 @@ def main(groups=GROUPS, script=__file__, out_name="e2e_window", doc=__doc__):
         env.update(DISPLAY=display, ZANPORU_E2E_SESSION="1", LANG="C.UTF-8", PYTHONUNBUFFERED="1")
         session = subprocess.Popen(["dbus-run-session", "--", sys.executable, script, *sys.argv[1:]],
                                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.STDOUT, start_new_session=True)
+                                   stderr=subprocess.STDOUT, start_new_session=True,
+                                   preexec_fn=die_with_test)
+        end_group_with_test(session)
 
         def forward():
             for raw in session.stdout:

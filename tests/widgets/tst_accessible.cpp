@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -444,6 +445,79 @@ private slots:
         }
     }
 
+    // A magnifier or a flat-review highlight goes where a cell says it is:
+    // its square on the screen, wherever the window stands.
+    void cellsGiveTheirPlaceOnTheScreen()
+    {
+        Open();
+        form_->move(173, 91);
+        QTRY_VERIFY(form_->geometry().topLeft().x() > 100);
+        // The client area, inside whatever frame the platform draws.
+        const QPoint client = form_->geometry().topLeft();
+        for (const BoardId id : {BoardId::Board1, BoardId::Board2}) {
+            BoardPicture* board = form_->board(id);
+            for (int index = 0; index < CellsPerBoard; ++index) {
+                const QRect square = BoardPicture::cellRect(index);
+                const QRect onScreen(client + board->pos() + square.topLeft(), square.size());
+                QCOMPARE(AccessibleCell(board, index)->rect(), onScreen);
+            }
+        }
+    }
+
+    // On both sides of every seam between cells a screen reader's hit test
+    // names the cell that a click on that pixel presses.
+    void hitTestNamesTheCellAClickPresses()
+    {
+        const ScaledPicture grid(u"board"_s);
+        BoardPicture board(grid, u"img"_s);
+        board.resize(289, 289);
+        board.move(211, 137);
+        std::optional<int> pressed;
+        board.setPressHandler([&](std::int16_t, std::int16_t, float x, float y) {
+            pressed = Game::PressedCell(x, y);
+        });
+        // Open cells, as on a board waiting for shots: presses reach the board.
+        for (int i = 0; i < CellsPerBoard; ++i) {
+            board.setCellLocked(i, false);
+        }
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+
+        // The pixels either side of the five inner seams, and the centres of
+        // the squares for the other axis.
+        QList<int> across;
+        QList<int> centres;
+        for (int square = 0; square < BoardColumns; ++square) {
+            centres << 24 + 40 * square + 20;
+            if (square > 0) {
+                across << 24 + 40 * square - 1 << 24 + 40 * square;
+            }
+        }
+        QList<QPoint> points;
+        for (const int a : across) {
+            for (const int c : centres) {
+                points << QPoint(a, c) << QPoint(c, a);
+            }
+            for (const int b : across) {
+                points << QPoint(a, b);
+            }
+        }
+        for (const QPoint at : points) {
+            pressed.reset();
+            QTest::mouseClick(board.windowHandle(), Qt::LeftButton, {}, at);
+            QVERIFY2(pressed.has_value(),
+                     qPrintable(u"no cell pressed at %1,%2"_s.arg(at.x()).arg(at.y())));
+            QAccessibleInterface* hit =
+                Accessible(&board)->childAt(board.mapToGlobal(at).x(), board.mapToGlobal(at).y());
+            QVERIFY(hit != nullptr);
+            QVERIFY2(hit == AccessibleCell(&board, *pressed),
+                     qPrintable(u"at %1,%2 a click presses %3, the hit test names %4"_s.arg(at.x())
+                                    .arg(at.y())
+                                    .arg(AccessibleCell(&board, *pressed)->text(QAccessible::Name),
+                                         hit->text(QAccessible::Name))));
+        }
+    }
+
     // One tab stop per board, then the two buttons; nothing else takes focus.
     void tabOrder_data()
     {
@@ -484,33 +558,44 @@ private slots:
         QCOMPARE(form_->board(BoardId::Board1)->focusPolicy(), Qt::TabFocus);
     }
 
-    // The arrows move the cell focus within the board and stop at its edges.
+    // The arrows move the cell focus within the board and stop at its edges;
+    // the numeric keypad's arrows (Num Lock off) do the same.
     void arrowsMoveTheCellFocus_data()
     {
         QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<int>("cell");
-        QTest::newRow("none") << QList<int>{} << CellIndex(0, 0);
-        QTest::newRow("right") << QList<int>{Qt::Key_Right} << CellIndex(1, 0);
-        QTest::newRow("down") << QList<int>{Qt::Key_Down} << CellIndex(0, 1);
+        const Qt::KeyboardModifiers main{};
+        QTest::newRow("none") << QList<int>{} << main << CellIndex(0, 0);
+        QTest::newRow("right") << QList<int>{Qt::Key_Right} << main << CellIndex(1, 0);
+        QTest::newRow("down") << QList<int>{Qt::Key_Down} << main << CellIndex(0, 1);
         QTest::newRow("left and up at the corner")
-            << QList<int>{Qt::Key_Left, Qt::Key_Up} << CellIndex(0, 0);
+            << QList<int>{Qt::Key_Left, Qt::Key_Up} << main << CellIndex(0, 0);
         QTest::newRow("right, down, left")
-            << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left}
+            << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left} << main
             << CellIndex(0, 2);
         QList<int> far(7, Qt::Key_Right);
         far += QList<int>(7, Qt::Key_Down);
-        QTest::newRow("past the far corner") << far << CellIndex(5, 5);
+        QTest::newRow("past the far corner") << far << main << CellIndex(5, 5);
+        const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+        QTest::newRow("keypad right") << QList<int>{Qt::Key_Right} << keypad << CellIndex(1, 0);
+        QTest::newRow("keypad down") << QList<int>{Qt::Key_Down} << keypad << CellIndex(0, 1);
+        QTest::newRow("keypad right, down, left, up")
+            << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down,
+                          Qt::Key_Down,  Qt::Key_Left,  Qt::Key_Up}
+            << keypad << CellIndex(1, 1);
     }
 
     void arrowsMoveTheCellFocus()
     {
         QFETCH(QList<int>, keys);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(int, cell);
         Open();
         BoardPicture* board = form_->board(BoardId::Board1);
         QCOMPARE(QApplication::focusWidget(), board);
         for (const int key : keys) {
-            QTest::keyClick(board, static_cast<Qt::Key>(key));
+            QTest::keyClick(board, static_cast<Qt::Key>(key), modifiers);
         }
         QCOMPARE(board->focusedCell(), cell);
         QAccessibleInterface* focused = Accessible(board)->focusChild();
@@ -527,7 +612,7 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("locked");
-        for (const QString& how : {u"space"_s, u"enter"_s, u"return"_s, u"action"_s}) {
+        for (const QString& how : {u"space"_s, u"enter"_s, u"return"_s, u"keypad"_s, u"action"_s}) {
             QTest::addRow("%s, top-left", qPrintable(how)) << 0 << how << false;
             QTest::addRow("%s, D5", qPrintable(how)) << CellIndex(3, 4) << how << false;
             QTest::addRow("%s, locked", qPrintable(how)) << CellIndex(3, 4) << how << true;
@@ -560,17 +645,20 @@ private slots:
                 ->actionInterface()
                 ->doAction(QAccessibleActionInterface::pressAction());
         } else {
+            // "keypad": the numeric keypad's arrows and its Enter.
+            const Qt::KeyboardModifiers modifiers =
+                how == u"keypad" ? Qt::KeypadModifier : Qt::NoModifier;
             board.setFocus(Qt::TabFocusReason);
             for (int i = 0; i < ColumnOf(index); ++i) {
-                QTest::keyClick(&board, Qt::Key_Right);
+                QTest::keyClick(&board, Qt::Key_Right, modifiers);
             }
             for (int i = 0; i < RowOf(index); ++i) {
-                QTest::keyClick(&board, Qt::Key_Down);
+                QTest::keyClick(&board, Qt::Key_Down, modifiers);
             }
-            const Qt::Key key = how == u"space"   ? Qt::Key_Space
-                                : how == u"enter" ? Qt::Key_Enter
-                                                  : Qt::Key_Return;
-            QTest::keyClick(&board, key);
+            const Qt::Key key = how == u"space"    ? Qt::Key_Space
+                                : how == u"return" ? Qt::Key_Return
+                                                   : Qt::Key_Enter;
+            QTest::keyClick(&board, key, modifiers);
         }
         if (locked) {
             QCOMPARE(presses.size(), std::size_t{0});

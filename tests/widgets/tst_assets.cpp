@@ -4,9 +4,13 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -128,6 +132,7 @@ private slots:
     void icon();
     void startUpCheck_data();
     void startUpCheck();
+    void checkHandsPicturesToTheWindowThread();
 };
 
 void TstAssets::gif_data()
@@ -318,47 +323,98 @@ void TstAssets::icon()
 }
 
 // The check the program makes before its window opens: silent over the
-// pictures it was built with, and naming the picture that fails otherwise.
+// pictures it was built with, and naming the picture that fails otherwise,
+// with the reason the decoder gives, for every kind of picture it loads.
 void TstAssets::startUpCheck_data()
 {
-    QTest::addColumn<QByteArray>("damage"); // what becomes of a copy of ship.gif
-    QTest::addColumn<QString>("named");     // empty: no failure expected
+    QTest::addColumn<QString>("file");      // copied beside an intact miss.gif
+    QTest::addColumn<QByteArray>("damage"); // what becomes of the copy
 
-    QTest::newRow("intact copies") << QByteArray() << QString();
-    QTest::newRow("cut inside its colour table") << QByteArray("cut") << QStringLiteral("ship.gif");
-    QTest::newRow("not a picture") << QByteArray("text") << QStringLiteral("ship.gif");
+    for (const QString& file :
+         {QStringLiteral("ship.gif"), QStringLiteral("fish.ico"), QStringLiteral("fish-16.png")}) {
+        QTest::addRow("%s, intact", qPrintable(file)) << file << QByteArray();
+        QTest::addRow("%s, cut short", qPrintable(file)) << file << QByteArray("cut");
+        QTest::addRow("%s, not a picture", qPrintable(file)) << file << QByteArray("text");
+    }
 }
 
 void TstAssets::startUpCheck()
 {
+    QFETCH(QString, file);
     QFETCH(QByteArray, damage);
-    QFETCH(QString, named);
     QCOMPARE(PictureCheck::FirstFailure(), QString());
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(
         QFile::copy(QStringLiteral(":/assets/miss.gif"), dir.filePath(QStringLiteral("miss.gif"))));
-    QByteArray ship = readResource(QStringLiteral(":/assets/ship.gif"));
+    QByteArray picture = readResource(QStringLiteral(":/assets/") + file);
+    QVERIFY(!picture.isEmpty());
     if (damage == "cut") {
-        ship.truncate(20);
+        // Inside the colour table of a GIF, the directory of an icon, the
+        // header chunk of a PNG.
+        picture.truncate(20);
     } else if (damage == "text") {
-        ship = "GIF89a? no, a note\n";
+        picture = "GIF89a? no, a note\n";
     }
-    QFile copy(dir.filePath(QStringLiteral("ship.gif")));
+    QFile copy(dir.filePath(file));
     QVERIFY(copy.open(QIODevice::WriteOnly));
-    copy.write(ship);
+    copy.write(picture);
     copy.close();
 
     const QString failure = PictureCheck::FirstFailure(dir.path());
-    if (named.isEmpty()) {
+    if (damage.isEmpty()) {
         QCOMPARE(failure, QString());
     } else {
-        QVERIFY2(failure.contains(named) && !failure.contains(QStringLiteral("miss.gif")),
-                 qPrintable(failure));
+        // "the built-in picture ship.gif cannot be decoded (reason)"
+        static const QRegularExpression sentence(
+            QStringLiteral("^the built-in picture (\\S+) cannot be decoded \\((.*)\\)$"));
+        const QRegularExpressionMatch match = sentence.match(failure);
+        QVERIFY2(match.hasMatch(), qPrintable(failure));
+        QCOMPARE(match.captured(1), file);
+        QVERIFY2(!match.captured(2).trimmed().isEmpty(), qPrintable(failure));
     }
     QVERIFY(PictureCheck::FirstFailure(dir.filePath(QStringLiteral("nothing here")))
                 .contains(QStringLiteral("no built-in pictures")));
+}
+
+// At start-up the window takes the pictures the check has decoded while the
+// check is still decoding the rest on its own thread. Each is handed over
+// once, as the picture itself.
+void TstAssets::checkHandsPicturesToTheWindowThread()
+{
+    QStringList kept;
+    QDirIterator files(QStringLiteral(":/assets"),
+                       {QStringLiteral("*.gif"), QStringLiteral("*.ico"), QStringLiteral("*.png")},
+                       QDir::Files);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.contains(QLatin1String("@2x"))) {
+            kept << path;
+        }
+        // Whatever an earlier check left is gone before this one starts.
+        (void)PictureCheck::Take(path);
+    }
+    QVERIFY(kept.size() >= 10);
+
+    QHash<QString, QImage> taken;
+    SideThread<QString> check = PictureCheck::Start();
+    QDeadlineTimer deadline(20000);
+    while (taken.size() < kept.size() && !deadline.hasExpired()) {
+        for (const QString& path : std::as_const(kept)) {
+            if (!taken.contains(path)) {
+                if (const QImage image = PictureCheck::Take(path); !image.isNull()) {
+                    taken.insert(path, image);
+                }
+            }
+        }
+    }
+    QCOMPARE(check.get(), QString());
+    for (const QString& path : std::as_const(kept)) {
+        QVERIFY2(taken.contains(path), qPrintable(path));
+        QCOMPARE(taken.value(path), PictureCheck::Decode(path));
+        QVERIFY(PictureCheck::Take(path).isNull());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstAssets)

@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,7 @@ void TstPictures::renderingForRatio_data()
     QTest::newRow("1") << 1.0 << QSize(266, 267);
     QTest::newRow("1.25") << 1.25 << QSize(333, 334);
     QTest::newRow("1.5") << 1.5 << QSize(399, 401);
+    QTest::newRow("1.75") << 1.75 << QSize(466, 468);
     QTest::newRow("2") << 2.0 << QSize(532, 534);
     QTest::newRow("3") << 3.0 << QSize(798, 801);
 }
@@ -58,19 +60,36 @@ void TstPictures::renderingForRatio()
     } else if (ratio == 2.0) {
         QCOMPARE(shown.toImage(), board.dense());
     } else {
-        // Nothing is lost or made up: the ink of the dense drawing, spread
-        // over the device pixels.
-        auto opacity = [](const QImage& image) {
-            double sum = 0;
+        // Nothing is lost, made up or moved from one colour to another: in
+        // every picture, the ink of each channel of the dense drawing spread
+        // over the device pixels (an orange ship stays orange).
+        auto ink = [](const QImage& picture) {
+            const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            std::array<double, 4> sums{};
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
-                    sum += qAlpha(image.pixel(x, y));
+                    const QRgb pixel = image.pixel(x, y);
+                    sums[0] += qRed(pixel);
+                    sums[1] += qGreen(pixel);
+                    sums[2] += qBlue(pixel);
+                    sums[3] += qAlpha(pixel);
                 }
             }
-            return sum;
+            return sums;
         };
-        const double expected = opacity(board.dense()) * ratio * ratio / 4;
-        QVERIFY(std::abs(opacity(shown.toImage()) - expected) < 0.01 * expected);
+        for (int kind = 0; kind < Pictures::KindCount; ++kind) {
+            const ScaledPicture& picture = pictures[static_cast<Pictures::Kind>(kind)];
+            const auto dense = ink(picture.dense());
+            const auto resampled = ink(picture.forRatio(ratio).toImage());
+            for (int channel = 0; channel < 4; ++channel) {
+                const double expected = dense[channel] * ratio * ratio / 4;
+                QVERIFY2(std::abs(resampled[channel] - expected) <= 0.01 * expected + 255,
+                         qPrintable(u"%1, %2: %3 instead of %4"_s.arg(picture.name())
+                                        .arg(u"RGBA"_s[channel])
+                                        .arg(resampled[channel])
+                                        .arg(expected)));
+            }
+        }
     }
 }
 
