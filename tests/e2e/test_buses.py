@@ -243,7 +243,11 @@ def takes_a_press(window):
     """A press on a cell of the right board places a ship there."""
     origin, _ = tw.GameProcess.geometry(window)
     x, y = tw.cell_centre(RIGHT, "B2")
-    tw.run(["xdotool", "mousemove", "--sync", str(origin[0] + x), str(origin[1] + y), "click", "1"])
+    x, y = origin[0] + x, origin[1] + y
+    # mousemove --sync waits for a motion, and the display outlives the cases:
+    # the pointer may still be on the spot the last case pressed.
+    tw.run(["xdotool", "mousemove", str(x + 1), str(y + 1)])
+    tw.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
     pictures = tw.Pictures()
     deadline = time.monotonic() + tw.STEP_LIMIT
     while True:
