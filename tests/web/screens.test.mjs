@@ -8,6 +8,7 @@ import {Layout, cellOrigin} from './site.mjs';
 import {Referee} from './referee.mjs';
 import {Expected} from './texts.mjs';
 import {ScreenPage, Screens, startSite} from './screens.mjs';
+import {InFirefox} from './browser.mjs';
 
 let site;
 before(async () => {
@@ -181,7 +182,12 @@ describe('taps', () => {
         return Array.from({length: count + 1}, (_, i) => fingers(i));
     }
 
-    for (const {name, fingers, scrolls, zooms} of gestures) {
+    // Firefox hands WebDriver's touches to the page alone, never to its own
+    // scrolling and zooming: there the fingers are only checked to press
+    // nothing.
+    for (const {name, fingers, scrolls: scrollsHere, zooms: zoomsHere} of gestures) {
+        const scrolls = scrollsHere && !InFirefox;
+        const zooms = zoomsHere && !InFirefox;
         test(`${name} on a board presses nothing${zooms ? ' and zooms' : ''}${scrolls ? ' and scrolls' : ''}`, async () => {
             const phone = Screens[0];
             for (const phase of ['placing', 'battle']) {
