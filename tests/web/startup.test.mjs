@@ -71,24 +71,28 @@ for (const {name, path, answer, languages = null, texts = PageTexts} of failures
     test(`when ${name}, Label_L says so and the boards take nothing`, async () => {
         const {game, server} = await openServed((asked) => asked === path ? answer : null, {ready: false},
                                                 languages);
-        await game.page.waitForFunction(() => document.getElementById('Label_L').textContent !== '');
-        assert.deepEqual(await shownInLabelL(game), {text: texts.LoadFailed, inside: true});
-        for (const [board, index] of [['right', 0], ['right', 7], ['left', 14]]) {
-            await game.press(board, index);
+        // Closed whatever happens, so that a failing row does not keep the run waiting.
+        try {
+            await game.page.waitForFunction(() => document.getElementById('Label_L').textContent !== '');
+            assert.deepEqual(await shownInLabelL(game), {text: texts.LoadFailed, inside: true});
+            for (const [board, index] of [['right', 0], ['right', 7], ['left', 14]]) {
+                await game.press(board, index);
+            }
+            await game.click('StartBtn');
+            await game.click('SetBtn');
+            const after = await game.page.evaluate(() => ({
+                L: document.getElementById('Label_L').textContent,
+                R: document.getElementById('Label_R').textContent,
+                dialog: document.getElementById('Dialog').open,
+                shown: [...document.querySelectorAll('.cell')].filter((cell) => cell.dataset.picture !== 'none').length,
+            }));
+            assert.deepEqual(after, {L: texts.LoadFailed, R: '', dialog: false, shown: 0});
+            // The failure is the page's to handle: nothing escapes as an error.
+            assert.deepEqual(game.problems.filter((problem) => problem.startsWith('page error')), []);
+        } finally {
+            await game.page.close();
+            await server.close();
         }
-        await game.click('StartBtn');
-        await game.click('SetBtn');
-        const after = await game.page.evaluate(() => ({
-            L: document.getElementById('Label_L').textContent,
-            R: document.getElementById('Label_R').textContent,
-            dialog: document.getElementById('Dialog').open,
-            shown: [...document.querySelectorAll('.cell')].filter((cell) => cell.dataset.picture !== 'none').length,
-        }));
-        assert.deepEqual(after, {L: texts.LoadFailed, R: '', dialog: false, shown: 0});
-        // The failure is the page's to handle: nothing escapes as an error.
-        assert.deepEqual(game.problems.filter((problem) => problem.startsWith('page error')), []);
-        await game.page.close();
-        await server.close();
     });
 }
 
