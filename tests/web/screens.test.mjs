@@ -152,6 +152,33 @@ describe('every screen', () => {
     }
 });
 
+// The frame round the options is drawn at every scale of the dialog (Firefox
+// once lost it at some): its left edge, down its middle, is darker than the
+// dialog's face. Windows of one pixel density, where a thin line is thinnest.
+describe('the dialog\'s frame', () => {
+    for (const [width, height] of [[740, 360], [700, 400], [600, 330], [844, 390], [657, 443]]) {
+        test(`drawn in a window of ${width} x ${height}`, async () => {
+            const game = await ScreenPage.open(site, {viewport: {width, height, deviceScaleFactor: 1}});
+            await game.click('SetBtn');
+            const frame = await (await game.page.$('#Frame2')).screenshot({encoding: 'base64'});
+            const edge = await site.canvas.evaluate(async (shot) => {
+                const picture = new Image();
+                picture.src = `data:image/png;base64,${shot}`;
+                await picture.decode();
+                const canvas = new OffscreenCanvas(picture.width, picture.height);
+                const context = canvas.getContext('2d');
+                context.drawImage(picture, 0, 0);
+                const rows = Math.floor(picture.height / 3);
+                const {data} = context.getImageData(0, rows, 2, rows);
+                return Math.min(...data.filter((_, i) => i % 4 === 0));
+            }, frame);
+            assert.ok(edge < 0xd8, `the frame's left edge drawn: its darkest red ${edge}`);
+            await game.page.keyboard.press('Escape');
+            await game.close();
+        });
+    }
+});
+
 describe('taps', () => {
     for (const screen of Screens.filter((screen) => screen.viewport.hasTouch)) {
         test(`${screen.name}: a whole game by taps`, async () => {
