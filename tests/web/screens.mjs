@@ -148,9 +148,27 @@ export async function startSiteInContrastTheme(site) {
     return {...site, browser, close: () => browser.close()};
 }
 
-// The site of site.mjs in a browser whose reader set a minimum font size,
+// The site of site.mjs in a browser whose reader set a minimum font size (in
+// Firefox a browser of its own too),
 // which every text of the page must then be drawn at or shrunk from.
 export async function startSiteWithMinimumFont(size) {
+    if (InFirefox) {
+        // Firefox keeps one minimum for each script a page may be written in.
+        const prefs = Object.fromEntries(['ja', 'x-western', 'x-unicode'].map((group) =>
+            [`font.minimum-size.${group}`, size]));
+        const browser = await launchBrowser({prefs});
+        const server = await serve(SiteFolder);
+        return {
+            server,
+            browser,
+            files: new Set(await readdir(SiteFolder)),
+            canvas: await browser.newPage(),
+            async close() {
+                await browser.close();
+                await server.close();
+            },
+        };
+    }
     const profile = await mkdtemp(join(tmpdir(), 'zanporu-chromium-'));
     await mkdir(join(profile, 'Default'));
     await writeFile(join(profile, 'Default', 'Preferences'), JSON.stringify({
