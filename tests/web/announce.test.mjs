@@ -154,7 +154,7 @@ describe('named structure', () => {
         const referee = new Referee(false);
         await game.play(referee, 'right', 0);
         const flat = (node) => [node, ...(node.children ?? []).flatMap(flat)];
-        const tree = flat(await game.page.accessibility.snapshot({interestingOnly: false}));
+        const tree = flat(await game.accessibilityTree(null, {everyNode: true}));
         const groups = tree.filter((node) => node.role === 'group');
         assert.deepEqual(groups.map((node) => node.name), ['左', '右']);
         for (const group of groups) {

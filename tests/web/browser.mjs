@@ -58,7 +58,7 @@ async function launchChromium(profile, {languages}) {
     return puppeteer.launch({executablePath: findChromium(), headless: true, args, defaultViewport});
 }
 
-async function launchFirefox(profile, {javascript, languages}) {
+async function launchFirefox(profile, {javascript, languages, prefs}) {
     return puppeteer.launch({
         browser: 'firefox',
         protocol: 'webDriverBiDi',
@@ -80,15 +80,17 @@ async function launchFirefox(profile, {javascript, languages}) {
             'javascript.enabled': javascript,
             // What navigator.languages lists.
             'intl.accept_languages': languages.join(','),
+            ...prefs,
         },
     });
 }
 
 // With javascript false the pages run no script of their own (in Chromium a
 // page can also be told so; Firefox knows it only for the whole browser).
-export async function launchBrowser({javascript = true, languages = ['ja']} = {}) {
+// Firefox takes further preferences of its own in prefs.
+export async function launchBrowser({javascript = true, languages = ['ja'], prefs = {}} = {}) {
     const profile = await mkdtemp(join(tmpdir(), `zanporu-${BrowserName}-`));
-    const browser = InFirefox ? await launchFirefox(profile, {javascript, languages})
+    const browser = InFirefox ? await launchFirefox(profile, {javascript, languages, prefs})
         : await launchChromium(profile, {languages});
     const close = browser.close.bind(browser);
     browser.close = async () => {

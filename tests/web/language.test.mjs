@@ -3,7 +3,7 @@
 // whole games played in English.
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
-import {GamePage, startSite} from './site.mjs';
+import {openIn as openPageIn, startSite} from './site.mjs';
 import {Referee} from './referee.mjs';
 import {Captions, CellWords, English, EnglishCaptions, Expected, counts, twoLines} from './texts.mjs';
 
@@ -17,15 +17,7 @@ after(async () => {
 
 // The page as a browser that asks for these languages, most wanted first.
 function openIn(languages) {
-    return GamePage.open(site, {
-        beforeLoad: async (page) => {
-            const session = await page.target().createCDPSession();
-            await session.send('Network.setUserAgentOverride', {
-                userAgent: await page.browser().userAgent(),
-                acceptLanguage: languages.join(','),
-            });
-        },
-    });
+    return openPageIn(site, languages);
 }
 
 // Everything the page says before a move: its language, its captions, its
@@ -211,13 +203,15 @@ for (const [language, languages, texts] of [['ja', ['ja'], Expected], ['en', ['e
                 }
             }
             // The captions inside their controls, clear of a button's bevel.
+            // Down, Firefox counts a Japanese font's whole box, a pixel above
+            // and below the frame caption's 16-pixel line, as overflow.
             for (const selector of ['#StartBtn', '#SetBtn', '#OKBtn', '#TwoPlayerOpt_0', '#TwoPlayerOpt_1',
                                     '#Frame2 legend', '#DialogCaption']) {
                 const control = document.querySelector(selector);
                 const room = box(control);
                 const bevel = {left: room.left + 2, right: room.right - 2};
                 if (!across(ink(control), control.tagName === 'BUTTON' ? bevel : room) ||
-                    control.scrollHeight > control.clientHeight) {
+                    control.scrollHeight > control.clientHeight + 1) {
                     problems.push(`${selector}: ${JSON.stringify(control.textContent)}`);
                 }
             }

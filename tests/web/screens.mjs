@@ -6,7 +6,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {serve} from '../../web/serve.mjs';
-import {findChromium} from './browser.mjs';
+import {InFirefox, findChromium, launchBrowser} from './browser.mjs';
 import {GamePage, SiteFolder, cellOrigin, startSite} from './site.mjs';
 
 const Boards = {left: 'Picture1', right: 'Picture2'};
@@ -73,7 +73,30 @@ export class ScreenPage extends GamePage {
     // Fingers on the screen through the browser's own touch input, so that
     // it may scroll and zoom as it would for a hand: each step lists where
     // the fingers are, an empty list lifts them.
+    // Firefox takes them as WebDriver BiDi's touch pointers, one finger after
+    // the other at each step, and only inside the viewport.
     async touch(steps) {
+        if (InFirefox) {
+            const {width, height} = this.page.viewport();
+            let fingers = [];
+            for (const points of steps) {
+                for (const [i, [atX, atY]] of points.entries()) {
+                    const x = Math.min(Math.max(atX, 0), width - 1);
+                    const y = Math.min(Math.max(atY, 0), height - 1);
+                    if (fingers[i] === undefined) {
+                        fingers[i] = await this.page.touchscreen.touchStart(x, y);
+                    } else {
+                        await fingers[i].move(x, y);
+                    }
+                }
+                for (const finger of fingers.slice(points.length)) {
+                    await finger.end();
+                }
+                fingers = fingers.slice(0, points.length);
+                await new Promise((resolve) => setTimeout(resolve, 16));
+            }
+            return;
+        }
         const cdp = await this.page.createCDPSession();
         let down = false;
         for (const fingers of steps) {
@@ -117,9 +140,35 @@ export async function forceColors(page, active) {
     });
 }
 
-// The site of site.mjs in a browser whose reader set a minimum font size,
+// Firefox knows a contrast theme only for the whole browser: the site of
+// site.mjs with a browser of its own that always uses the system's colours,
+// as a contrast theme makes it.
+export async function startSiteInContrastTheme(site) {
+    const browser = await launchBrowser({prefs: {'browser.display.document_color_use': 2}});
+    return {...site, browser, close: () => browser.close()};
+}
+
+// The site of site.mjs in a browser whose reader set a minimum font size (in
+// Firefox a browser of its own too),
 // which every text of the page must then be drawn at or shrunk from.
 export async function startSiteWithMinimumFont(size) {
+    if (InFirefox) {
+        // Firefox keeps one minimum for each script a page may be written in.
+        const prefs = Object.fromEntries(['ja', 'x-western', 'x-unicode'].map((group) =>
+            [`font.minimum-size.${group}`, size]));
+        const browser = await launchBrowser({prefs});
+        const server = await serve(SiteFolder);
+        return {
+            server,
+            browser,
+            files: new Set(await readdir(SiteFolder)),
+            canvas: await browser.newPage(),
+            async close() {
+                await browser.close();
+                await server.close();
+            },
+        };
+    }
     const profile = await mkdtemp(join(tmpdir(), 'zanporu-chromium-'));
     await mkdir(join(profile, 'Default'));
     await writeFile(join(profile, 'Default', 'Preferences'), JSON.stringify({

@@ -8,6 +8,7 @@ import {Layout, cellOrigin} from './site.mjs';
 import {Referee} from './referee.mjs';
 import {Expected} from './texts.mjs';
 import {ScreenPage, Screens, startSite} from './screens.mjs';
+import {InFirefox} from './browser.mjs';
 
 let site;
 before(async () => {
@@ -151,6 +152,33 @@ describe('every screen', () => {
     }
 });
 
+// The frame round the options is drawn at every scale of the dialog (Firefox
+// once lost it at some): its left edge, down its middle, is darker than the
+// dialog's face. Windows of one pixel density, where a thin line is thinnest.
+describe('the dialog\'s frame', () => {
+    for (const [width, height] of [[740, 360], [700, 400], [600, 330], [844, 390], [657, 443]]) {
+        test(`drawn in a window of ${width} x ${height}`, async () => {
+            const game = await ScreenPage.open(site, {viewport: {width, height, deviceScaleFactor: 1}});
+            await game.click('SetBtn');
+            const frame = await (await game.page.$('#Frame2')).screenshot({encoding: 'base64'});
+            const edge = await site.canvas.evaluate(async (shot) => {
+                const picture = new Image();
+                picture.src = `data:image/png;base64,${shot}`;
+                await picture.decode();
+                const canvas = new OffscreenCanvas(picture.width, picture.height);
+                const context = canvas.getContext('2d');
+                context.drawImage(picture, 0, 0);
+                const rows = Math.floor(picture.height / 3);
+                const {data} = context.getImageData(0, rows, 2, rows);
+                return Math.min(...data.filter((_, i) => i % 4 === 0));
+            }, frame);
+            assert.ok(edge < 0xd8, `the frame's left edge drawn: its darkest red ${edge}`);
+            await game.page.keyboard.press('Escape');
+            await game.close();
+        });
+    }
+});
+
 describe('taps', () => {
     for (const screen of Screens.filter((screen) => screen.viewport.hasTouch)) {
         test(`${screen.name}: a whole game by taps`, async () => {
@@ -181,7 +209,12 @@ describe('taps', () => {
         return Array.from({length: count + 1}, (_, i) => fingers(i));
     }
 
-    for (const {name, fingers, scrolls, zooms} of gestures) {
+    // Firefox hands WebDriver's touches to the page alone, never to its own
+    // scrolling and zooming: there the fingers are only checked to press
+    // nothing.
+    for (const {name, fingers, scrolls: scrollsHere, zooms: zoomsHere} of gestures) {
+        const scrolls = scrollsHere && !InFirefox;
+        const zooms = zoomsHere && !InFirefox;
         test(`${name} on a board presses nothing${zooms ? ' and zooms' : ''}${scrolls ? ' and scrolls' : ''}`, async () => {
             const phone = Screens[0];
             for (const phase of ['placing', 'battle']) {

@@ -6,15 +6,19 @@ import {after, before, describe, test} from 'node:test';
 import {Layout} from './site.mjs';
 import {Referee} from './referee.mjs';
 import {Expected, counts, twoLines} from './texts.mjs';
-import {ScreenPage, Screens, forceColors, startSite, startSiteWithMinimumFont} from './screens.mjs';
+import {InFirefox} from './browser.mjs';
+import {ScreenPage, Screens, forceColors, startSite, startSiteInContrastTheme, startSiteWithMinimumFont} from './screens.mjs';
 
 let site;
 let largeFont;
+let contrast;
 before(async () => {
     site = await startSite();
     largeFont = await startSiteWithMinimumFont(24);
+    contrast = InFirefox ? await startSiteInContrastTheme(site) : null;
 });
 after(async () => {
+    await contrast?.close();
     await site?.close();
     await largeFont?.close();
 });
@@ -109,12 +113,17 @@ describe('large text', () => {
     for (const setting of settings) {
         for (const screen of screens) {
             test(`${setting.name}, ${screen.name}: every text whole in its control`, async () => {
-                const game = await ScreenPage.open(setting.site(), {
-                    viewport: screen.viewport,
-                    beforeLoad: (page) => page.setBypassCSP(Boolean(setting.style)),
-                });
+                const game = await ScreenPage.open(setting.site(), {viewport: screen.viewport});
+                // A sheet made by script, which the page's policy allows where
+                // it refuses a <style> element.
                 if (setting.style) {
-                    await game.page.addStyleTag({content: setting.style});
+                    await game.page.evaluate((style) => {
+                        const sheet = new CSSStyleSheet();
+                        sheet.replaceSync(style);
+                        document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+                        // The page fits its texts anew as the next frame is drawn.
+                        return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+                    }, setting.style);
                 }
                 const stacked = await game.page.evaluate(() => document.documentElement.classList.contains('stacked'));
                 const places = await game.page.evaluate(() => Object.fromEntries(['Label_R', 'Label_L'].map((id) => {
@@ -153,7 +162,10 @@ describe('contrast theme', () => {
     // The boards with every picture on them, the figures and the banner, and
     // a focused cell: the same pixels in a contrast theme as without.
     for (const screen of screens) {
-        test(`${screen.name}: the pictures and the focus frame as drawn without the theme`, async () => {
+        test(`${screen.name}: the pictures and the focus frame as drawn without the theme`, {
+            skip: InFirefox && screen.viewport.width !== 657 &&
+                'Firefox cannot turn the theme on within a page, and the boards are compared with their drawing only at the window\'s size',
+        }, async () => {
             const game = await ScreenPage.open(site, {viewport: screen.viewport});
             const referee = new Referee(false);
             for (const index of [0, 7, 14]) {
@@ -164,11 +176,14 @@ describe('contrast theme', () => {
             for (const picture of ['ship', 'miss']) {
                 assert.ok([...shown.left.picture, ...shown.right.picture].includes(picture), `a ${picture} shown`);
             }
-            await game.page.focus('#img_b2_35');
-            await game.page.keyboard.press('ArrowUp');
-            const shots = async () => {
+            const focus = async (game) => {
+                await game.page.focus('#img_b2_35');
+                await game.page.keyboard.press('ArrowUp');
+            };
+            await focus(game);
+            const shots = async (game, ids) => {
                 const pictures = {};
-                for (const id of ['Picture1', 'Picture2', 'Picture3', 'Picture4', 'Image1']) {
+                for (const id of ids) {
                     // Inside the edges, which a scaled page blends with what
                     // lies around them.
                     const element = await game.page.$(`#${id}`);
@@ -178,16 +193,40 @@ describe('contrast theme', () => {
                 }
                 return pictures;
             };
-            const plain = await shots();
-            await forceColors(game.page, true);
-            const forced = await shots();
-            for (const id of Object.keys(plain)) {
-                assert.ok(plain[id] === forced[id], `${id} drawn alike in a contrast theme`);
+            const everyPicture = ['Picture1', 'Picture2', 'Picture3', 'Picture4', 'Image1'];
+            const plain = await shots(game, everyPicture);
+            let themed = game;
+            let forced;
+            if (InFirefox) {
+                // The same moves in a browser of the theme: the figures and
+                // the banner as in the plain one, the boards as drawn.
+                themed = await ScreenPage.open(contrast, {viewport: screen.viewport});
+                assert.ok(await themed.page.evaluate(() => matchMedia('(forced-colors: active)').matches));
+                const again = new Referee(false);
+                for (const index of [0, 7, 14]) {
+                    await themed.play(again, 'right', index);
+                }
+                await themed.fireToTheEnd(again, [0, 1, 2, 3, 4, 5, 6, 8], {toTheEnd: false});
+                await themed.expectPixels(await themed.state(), 'in a contrast theme');
+                await focus(themed);
+                forced = await shots(themed, everyPicture);
+                for (const id of ['Picture3', 'Picture4', 'Image1']) {
+                    assert.ok(plain[id] === forced[id], `${id} drawn alike in a contrast theme`);
+                }
+            } else {
+                await forceColors(game.page, true);
+                forced = await shots(game, everyPicture);
+                for (const id of Object.keys(plain)) {
+                    assert.ok(plain[id] === forced[id], `${id} drawn alike in a contrast theme`);
+                }
             }
             // The frame is there to be seen: the board differs without it.
-            await game.page.$eval('#img_b2_34', (cell) => cell.blur());
-            const unfocused = await shots();
+            await themed.page.$eval('#img_b2_34', (cell) => cell.blur());
+            const unfocused = await shots(themed, ['Picture2']);
             assert.notEqual(unfocused.Picture2, forced.Picture2, 'the focus frame shows');
+            if (themed !== game) {
+                await themed.close();
+            }
             await game.close();
         });
     }

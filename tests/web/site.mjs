@@ -47,17 +47,48 @@ export async function startSite() {
     }
     // A blank page with no policy, where canvases decode the screenshots.
     const canvas = await browser.newPage();
+    // Firefox's browsers for other languages, one per list, by openIn().
+    const speaking = new Map();
     return {
         server,
         browser,
         files,
         pictures,
         canvas,
+        speaking,
         async close() {
+            for (const other of speaking.values()) {
+                await (await other).close();
+            }
             await browser.close();
             await server.close();
         },
     };
+}
+
+// The page as a browser that asks for these languages, most wanted first.
+// Chromium is told so for the one page; Firefox knows its languages only for
+// the whole browser, so there each list gets a browser of its own, kept until
+// the site closes.
+export async function openIn(site, languages, options = {}) {
+    if (InFirefox) {
+        const key = languages.join(',');
+        if (!site.speaking.has(key)) {
+            site.speaking.set(key, launchBrowser({languages}));
+        }
+        return GamePage.open({...site, browser: await site.speaking.get(key)}, options);
+    }
+    return GamePage.open(site, {
+        ...options,
+        beforeLoad: async (page) => {
+            const session = await page.target().createCDPSession();
+            await session.send('Network.setUserAgentOverride', {
+                userAgent: await page.browser().userAgent(),
+                acceptLanguage: languages.join(','),
+            });
+            await options.beforeLoad?.(page);
+        },
+    });
 }
 
 export class GamePage {
@@ -115,16 +146,18 @@ export class GamePage {
 
     // What the accessibility tree tells a screen reader, from the element the
     // selector names or the whole page: nodes of role, name, description,
-    // disabled and children. Firefox gives no tree over WebDriver BiDi; there it
+    // disabled and children; in Chromium the whole page's tree is the nodes a
+    // reader stops at, unless every node is asked for. Firefox gives no tree over WebDriver BiDi; there it
     // is read from what the browser builds it from: the roles, ARIA names and
     // states and the texts of the markup, hidden elements left out.
-    async accessibilityTree(selector = null) {
+    async accessibilityTree(selector = null, {everyNode = false} = {}) {
         if (!InFirefox) {
             const root = selector === null ? undefined : await this.page.$(selector);
-            return this.page.accessibility.snapshot({root, interestingOnly: selector === null});
+            return this.page.accessibility.snapshot({root, interestingOnly: selector === null && !everyNode});
         }
         return this.page.evaluate((selector) => {
-            const roles = {BUTTON: 'button', MAIN: 'main', DIALOG: 'dialog', FIELDSET: 'group', INPUT: 'radio'};
+            const roles = {BUTTON: 'button', MAIN: 'main', DIALOG: 'dialog', FIELDSET: 'group', INPUT: 'radio',
+                           H1: 'heading', IMG: 'image'};
             const nameOf = (element) => element.getAttribute('aria-label') ??
                 (element.hasAttribute('aria-labelledby') ?
                     document.getElementById(element.getAttribute('aria-labelledby')).textContent :
@@ -143,7 +176,14 @@ export class GamePage {
                 if (role === undefined) {
                     return children;
                 }
+                // A picture with an empty alt is left out, as a decoration.
+                if (role === 'image' && node.getAttribute('alt') === '') {
+                    return [];
+                }
                 const entry = {role, name: nameOf(node)};
+                if (role === 'heading') {
+                    entry.level = Number(node.tagName.slice(1));
+                }
                 if (node.hasAttribute('aria-description')) {
                     entry.description = node.getAttribute('aria-description');
                 }
@@ -316,7 +356,8 @@ export class GamePage {
             clip: {x: box.x, y: box.y, width: box.width, height: box.height},
             encoding: 'base64',
         });
-        const background = await this.page.$eval('#Form1', (form) => getComputedStyle(form).backgroundColor);
+        // The board's own background, which a contrast theme leaves as it is.
+        const background = await this.page.$eval(`#${id}`, (board) => getComputedStyle(board).backgroundColor);
         const wrong = await this.site.canvas.evaluate(async (shot, drawn, sources, box, background, scale) => {
             const load = async (source) => {
                 const image = new Image();

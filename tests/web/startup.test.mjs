@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 import {serve} from '../../web/serve.mjs';
 import {InFirefox, launchBrowser} from './browser.mjs';
-import {GamePage, Layout, SiteFolder, startSite} from './site.mjs';
+import {GamePage, Layout, SiteFolder, openIn, startSite} from './site.mjs';
 import {Referee} from './referee.mjs';
-import {PageTexts} from './texts.mjs';
+import {EnglishPageTexts, PageTexts} from './texts.mjs';
 
 let site;
 before(async () => {
@@ -18,10 +18,11 @@ after(async () => {
 });
 
 // The page from a server of its own: a fresh origin, so no service worker of
-// an earlier test answers in its place.
-async function openServed(intercept, options) {
+// an earlier test answers in its place; in the browser's languages if given.
+async function openServed(intercept, options, languages = null) {
     const server = await serve(SiteFolder, {intercept});
-    const game = await GamePage.open({...site, server}, options);
+    const served = {...site, server};
+    const game = await (languages ? openIn(served, languages, options) : GamePage.open(served, options));
     return {game, server};
 }
 
@@ -56,35 +57,42 @@ test('without JavaScript Label_L says the game needs it', async () => {
     }
 });
 
-// Each way the module can fail: the page must say so in Label_L and take no
-// press, however many come.
+// Each way the module can fail: the page must say so in Label_L, in its
+// language, and take no press, however many come.
 const failures = [
     {name: 'the .wasm is missing', path: '/zanporu.wasm', answer: {status: 404, body: ''}},
+    {name: 'the .wasm is missing on an English page', path: '/zanporu.wasm', answer: {status: 404, body: ''},
+     languages: ['en-US', 'en'], texts: EnglishPageTexts},
     {name: 'the .wasm is not WebAssembly', path: '/zanporu.wasm', answer: {status: 200, body: 'GIF89a, not a module'}},
     {name: 'the module\'s script is missing', path: '/zanporu.js', answer: {status: 404, body: ''}},
 ];
 
-for (const {name, path, answer} of failures) {
+for (const {name, path, answer, languages = null, texts = PageTexts} of failures) {
     test(`when ${name}, Label_L says so and the boards take nothing`, async () => {
-        const {game, server} = await openServed((asked) => asked === path ? answer : null, {ready: false});
-        await game.page.waitForFunction(() => document.getElementById('Label_L').textContent !== '');
-        assert.deepEqual(await shownInLabelL(game), {text: PageTexts.LoadFailed, inside: true});
-        for (const [board, index] of [['right', 0], ['right', 7], ['left', 14]]) {
-            await game.press(board, index);
+        const {game, server} = await openServed((asked) => asked === path ? answer : null, {ready: false},
+                                                languages);
+        // Closed whatever happens, so that a failing row does not keep the run waiting.
+        try {
+            await game.page.waitForFunction(() => document.getElementById('Label_L').textContent !== '');
+            assert.deepEqual(await shownInLabelL(game), {text: texts.LoadFailed, inside: true});
+            for (const [board, index] of [['right', 0], ['right', 7], ['left', 14]]) {
+                await game.press(board, index);
+            }
+            await game.click('StartBtn');
+            await game.click('SetBtn');
+            const after = await game.page.evaluate(() => ({
+                L: document.getElementById('Label_L').textContent,
+                R: document.getElementById('Label_R').textContent,
+                dialog: document.getElementById('Dialog').open,
+                shown: [...document.querySelectorAll('.cell')].filter((cell) => cell.dataset.picture !== 'none').length,
+            }));
+            assert.deepEqual(after, {L: texts.LoadFailed, R: '', dialog: false, shown: 0});
+            // The failure is the page's to handle: nothing escapes as an error.
+            assert.deepEqual(game.problems.filter((problem) => problem.startsWith('page error')), []);
+        } finally {
+            await game.page.close();
+            await server.close();
         }
-        await game.click('StartBtn');
-        await game.click('SetBtn');
-        const after = await game.page.evaluate(() => ({
-            L: document.getElementById('Label_L').textContent,
-            R: document.getElementById('Label_R').textContent,
-            dialog: document.getElementById('Dialog').open,
-            shown: [...document.querySelectorAll('.cell')].filter((cell) => cell.dataset.picture !== 'none').length,
-        }));
-        assert.deepEqual(after, {L: PageTexts.LoadFailed, R: '', dialog: false, shown: 0});
-        // The failure is the page's to handle: nothing escapes as an error.
-        assert.deepEqual(game.problems.filter((problem) => problem.startsWith('page error')), []);
-        await game.page.close();
-        await server.close();
     });
 }
 

@@ -89,3 +89,7 @@ export const PageTexts = {
     NoScript: 'このゲームには\nJavaScript が必要です。',
     LoadFailed: 'ゲームを読み込めませんでした。',
 };
+// In English; without JavaScript no language can be chosen, so that one stays Japanese.
+export const EnglishPageTexts = {
+    LoadFailed: 'The game could not be loaded.',
+};
