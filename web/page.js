@@ -181,7 +181,16 @@
     }
 
     if (typeof createZanporu === 'function') {
-        createZanporu().then(start).catch(fail);
+        // The module that zanporu.js began compiling as it ran, if it did.
+        const compiled = typeof ZanporuCompiled === 'object' ? ZanporuCompiled : null;
+        const options = compiled === null ? {} : {
+            instantiateWasm(imports, receive) {
+                compiled.then((module) => WebAssembly.instantiate(module, imports))
+                    .then((instance) => receive(instance)).catch(fail);
+                return {};
+            },
+        };
+        createZanporu(options).then(start).catch(fail);
     } else {
         fail();
     }
