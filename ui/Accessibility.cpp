@@ -305,7 +305,7 @@ public:
         }
     }
 
-    void cellChanged(BoardPicture& board, int index, const ScaledPicture* before)
+    void cellChanged(BoardPicture& board, int index)
     {
         if (pressDepth_ == 0) {
             return;
@@ -315,7 +315,7 @@ public:
                 return;
             }
         }
-        changedCells_.push_back({&board, index, before});
+        changedCells_.push_back({&board, index});
     }
 
     void messageChanged(QLabel* label)
@@ -326,12 +326,11 @@ public:
     }
 
 private:
-    // A cell the press changed, with the picture it showed before.
+    // A cell the press changed.
     struct ChangedCell
     {
         QPointer<BoardPicture> board;
         int index = 0;
-        const ScaledPicture* before = nullptr;
     };
 
     // Each cell as its name and what it now shows, "左 B2 外れ", in the order
@@ -535,14 +534,14 @@ void MessageChanged(QLabel* label)
     }
 }
 
-void CellChanged(BoardPicture& board, int index, const ScaledPicture* before)
+void CellChanged(BoardPicture& board, int index)
 {
     if (QAccessibleInterface* cell = CellInterface(board, index)) {
         QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&changed);
     }
     if (AccessibleAnnouncer* announcer = AnnouncerOf(board.window())) {
-        announcer->cellChanged(board, index, before);
+        announcer->cellChanged(board, index);
     }
 }
 

@@ -3,7 +3,6 @@
 class BoardPicture;
 class QLabel;
 class QWidget;
-class ScaledPicture;
 
 // What a screen reader finds in the window: the boards and their cells, each
 // cell named for its board and square, telling what it shows and pressable;
@@ -23,7 +22,7 @@ void Install();
 void MessageChanged(QLabel* label);
 
 // A cell now shows another picture than before.
-void CellChanged(BoardPicture& board, int index, const ScaledPicture* before);
+void CellChanged(BoardPicture& board, int index);
 
 // The keyboard focus of a board has moved onto this cell.
 void CellFocused(BoardPicture& board, int index);

@@ -55,13 +55,12 @@ BoardPicture::BoardPicture(const ScaledPicture& grid, const QString& cellsName, 
 void BoardPicture::setCellPicture(int index, const ScaledPicture* picture)
 {
     CellImage& shown = cells_.at(index);
-    const ScaledPicture* before = shown.picture;
-    if (before == picture) {
+    if (shown.picture == picture) {
         return;
     }
     shown.picture = picture;
     update(cellRect(index));
-    Accessibility::CellChanged(*this, index, before);
+    Accessibility::CellChanged(*this, index);
 }
 
 void BoardPicture::setCellLocked(int index, bool locked)
