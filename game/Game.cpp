@@ -91,6 +91,18 @@ void Game::Picture2_MouseDown(std::int16_t, std::int16_t, float X, float Y)
     }
 }
 
+bool Game::TakesPress(BoardId board, int index) const
+{
+    const bool twoPlayers = TwoPlayerMode != 0;
+    const bool firing = InBattle != 0 || (twoPlayers && Turn == 0);
+    const Board& cells = board == BoardId::Board1 ? Board1 : Board2;
+    const bool fresh = cells[ColumnOf(index)][RowOf(index)] != CellShot;
+    if (board == BoardId::Board1) {
+        return firing ? (!twoPlayers || Turn == 2) && fresh : twoPlayers && Turn == 2;
+    }
+    return firing ? twoPlayers && Turn == 1 && fresh : !twoPlayers || Turn == 1;
+}
+
 std::int16_t& Game::CellOf(BoardId board, int index)
 {
     Board& cells = board == BoardId::Board1 ? Board1 : Board2;

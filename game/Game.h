@@ -25,6 +25,10 @@ public:
     // the button and the modifier keys do not matter.
     void Picture1_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Picture2_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    // Whether a press on the cell would do anything now, in the phases the
+    // two handlers above take presses in: a front end shows the other cells
+    // as taking none. A cell the view has locked swallows its press first.
+    bool TakesPress(BoardId board, int index) const;
 
     void LabelRefresh();
     void EnemyShipSet();

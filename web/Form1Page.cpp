@@ -202,29 +202,13 @@ public:
     std::string GetCaption(LabelId label) const override { return captions_[LabelNumber(label)]; }
 
 private:
-    // Whether a press on the cell would do anything now, decided as the
-    // game's press handlers decide it: a locked cell swallows the press, and
-    // each board takes presses only in its phases.
-    bool TakesPress(const Game& game, BoardId board, int index) const
-    {
-        if (locked_[BoardNumber(board)][index]) {
-            return false;
-        }
-        const bool twoPlayers = TwoPlayerMode != 0;
-        const bool firing = game.InBattle != 0 || (twoPlayers && game.Turn == 0);
-        const Board& cells = board == BoardId::Board1 ? game.Board1 : game.Board2;
-        const bool fresh = cells[ColumnOf(index)][RowOf(index)] != CellShot;
-        if (board == BoardId::Board1) {
-            return firing ? (!twoPlayers || game.Turn == 2) && fresh : twoPlayers && game.Turn == 2;
-        }
-        return firing ? twoPlayers && game.Turn == 1 && fresh : !twoPlayers || game.Turn == 1;
-    }
-
     void ShowWhatTakesPresses(const Game& game)
     {
         for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
             for (int index = 0; index < CellsPerBoard; ++index) {
-                const bool disabled = !TakesPress(game, board, index);
+                // A locked cell swallows the press before the game hears of it.
+                const bool disabled =
+                    locked_[BoardNumber(board)][index] || !game.TakesPress(board, index);
                 bool& shown = disabled_[BoardNumber(board)][index];
                 if (shown != disabled) {
                     shown = disabled;
