@@ -78,6 +78,12 @@ class Buses:
         check(address, "the bus daemon did not start")
         return proc, address
 
+    def session_daemon(self):
+        """A real session bus daemon for the game, named in its environment."""
+        proc, address = self.daemon(self.root / "session")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return proc, address
+
     def call(self, address, dest, path, method, *args):
         done = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply", f"--dest={dest}",
                                path, method, *args],
@@ -145,15 +151,13 @@ def silent_after_handshake(buses):
 
 
 def stopped_daemon(buses):
-    daemon, address = buses.daemon(buses.root / "session")
-    buses.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    daemon, _ = buses.session_daemon()
     buses.stop(daemon.pid)
     return SESSION_SILENT
 
 
 def silent_accessibility_address(buses):
-    _, address = buses.daemon(buses.root / "session")
-    buses.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    buses.session_daemon()
     buses.env["AT_SPI_BUS_ADDRESS"] = buses.stand_in("handshake", buses.root / "a11y")
     return ACCESSIBILITY_SILENT
 
@@ -164,8 +168,7 @@ def silent_runtime_bus(buses):
 
 
 def silent_accessibility_service(buses):
-    _, address = buses.daemon(buses.root / "session")
-    buses.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    _, address = buses.session_daemon()
     service, _ = buses.accessibility_service(address)
     buses.stop(service)
     # Not forced on, the bridge asks the service whether a screen reader is on.
@@ -174,8 +177,7 @@ def silent_accessibility_service(buses):
 
 
 def stopped_accessibility_daemon(buses):
-    _, address = buses.daemon(buses.root / "session")
-    buses.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    _, address = buses.session_daemon()
     _, daemon = buses.accessibility_service(address)
     buses.stop(daemon)
     return ACCESSIBILITY_SILENT

@@ -4,7 +4,7 @@
 // chooses: "chromium" (the default) or "firefox". It asks for Japanese pages,
 // as a Japanese player's browser does, unless told otherwise: the page
 // follows the browser's languages.
-import {mkdtemp, rm} from 'node:fs/promises';
+import {mkdir, mkdtemp, rm, writeFile} from 'node:fs/promises';
 import {existsSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {delimiter, join} from 'node:path';
@@ -40,7 +40,11 @@ export function findFirefox() {
 
 const defaultViewport = {width: 657, height: 443, deviceScaleFactor: 1};
 
-async function launchChromium(profile, {languages}) {
+async function launchChromium(profile, {languages, chromiumPreferences}) {
+    if (chromiumPreferences) {
+        await mkdir(join(profile, 'Default'));
+        await writeFile(join(profile, 'Default', 'Preferences'), JSON.stringify(chromiumPreferences));
+    }
     const args = [
         '--disable-gpu',
         '--no-first-run',
@@ -87,11 +91,12 @@ async function launchFirefox(profile, {javascript, languages, prefs}) {
 
 // With javascript false the pages run no script of their own (in Chromium a
 // page can also be told so; Firefox knows it only for the whole browser).
-// Firefox takes further preferences of its own in prefs.
-export async function launchBrowser({javascript = true, languages = ['ja'], prefs = {}} = {}) {
+// Firefox takes further preferences of its own in prefs, Chromium in
+// chromiumPreferences (its profile's Preferences file).
+export async function launchBrowser({javascript = true, languages = ['ja'], prefs = {}, chromiumPreferences} = {}) {
     const profile = await mkdtemp(join(tmpdir(), `zanporu-${BrowserName}-`));
     const browser = InFirefox ? await launchFirefox(profile, {javascript, languages, prefs})
-        : await launchChromium(profile, {languages});
+        : await launchChromium(profile, {languages, chromiumPreferences});
     const close = browser.close.bind(browser);
     browser.close = async () => {
         await close();

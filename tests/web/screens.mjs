@@ -1,12 +1,9 @@
 // The page on other screens than the window's: presses and taps aimed at the
 // cells wherever the page draws them, fingers that pinch and drag, a browser
 // whose reader asked for a large minimum font size, and a contrast theme.
-import {mkdir, mkdtemp, readdir, rm, writeFile} from 'node:fs/promises';
-import {tmpdir} from 'node:os';
-import {join} from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {readdir} from 'node:fs/promises';
 import {serve} from '../../web/serve.mjs';
-import {InFirefox, findChromium, launchBrowser} from './browser.mjs';
+import {InFirefox, launchBrowser} from './browser.mjs';
 import {GamePage, SiteFolder, cellOrigin, startSite} from './site.mjs';
 
 const Boards = {left: 'Picture1', right: 'Picture2'};
@@ -152,37 +149,11 @@ export async function startSiteInContrastTheme(site) {
 // Firefox a browser of its own too),
 // which every text of the page must then be drawn at or shrunk from.
 export async function startSiteWithMinimumFont(size) {
-    if (InFirefox) {
+    const browser = await launchBrowser(InFirefox
         // Firefox keeps one minimum for each script a page may be written in.
-        const prefs = Object.fromEntries(['ja', 'x-western', 'x-unicode'].map((group) =>
-            [`font.minimum-size.${group}`, size]));
-        const browser = await launchBrowser({prefs});
-        const server = await serve(SiteFolder);
-        return {
-            server,
-            browser,
-            files: new Set(await readdir(SiteFolder)),
-            canvas: await browser.newPage(),
-            async close() {
-                await browser.close();
-                await server.close();
-            },
-        };
-    }
-    const profile = await mkdtemp(join(tmpdir(), 'zanporu-chromium-'));
-    await mkdir(join(profile, 'Default'));
-    await writeFile(join(profile, 'Default', 'Preferences'), JSON.stringify({
-        webkit: {webprefs: {minimum_font_size: size, minimum_logical_font_size: size}},
-    }));
-    const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-                  '--disable-sync', '--font-render-hinting=none', `--user-data-dir=${profile}`];
-    if (process.getuid?.() === 0) {
-        args.push('--no-sandbox');
-    }
-    const browser = await puppeteer.launch({
-        executablePath: findChromium(), headless: true, args,
-        defaultViewport: {width: 657, height: 443, deviceScaleFactor: 1},
-    });
+        ? {prefs: Object.fromEntries(['ja', 'x-western', 'x-unicode'].map((group) =>
+            [`font.minimum-size.${group}`, size]))}
+        : {chromiumPreferences: {webkit: {webprefs: {minimum_font_size: size, minimum_logical_font_size: size}}}});
     const server = await serve(SiteFolder);
     return {
         server,
@@ -192,7 +163,6 @@ export async function startSiteWithMinimumFont(size) {
         async close() {
             await browser.close();
             await server.close();
-            await rm(profile, {recursive: true, force: true});
         },
     };
 }
