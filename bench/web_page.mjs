@@ -40,32 +40,38 @@ console.log(`${'total'.padEnd(28)} ${String(total).padStart(8)} bytes (${(total 
 // The floor: the same folder without the program, its page without scripts.
 const floorFolder = await mkdtemp(join(tmpdir(), 'zanporu-floor-'));
 await cp(SiteFolder, floorFolder, {recursive: true});
-for (const name of ['zanporu.js', 'zanporu.wasm', 'page.js']) {
+for (const name of ['zanporu.js', 'page.js']) {
     await rm(join(floorFolder, name));
 }
 const markup = await readFile(join(SiteFolder, 'index.html'), 'utf8');
-await writeFile(join(floorFolder, 'index.html'), markup.replace(/<script[^>]*><\/script>\n/g, ''));
+// Drawn as the game draws it once started: its boards and buttons shown.
+await writeFile(join(floorFolder, 'index.html'), markup.replace(/<script[^>]*><\/script>\n/g, '')
+    .replace('<html lang="ja">', '<html lang="ja" class="started">'));
 await rm(join(floorFolder, 'service-worker.js'));
 
 const game = await serve(SiteFolder);
 const floor = await serve(floorFolder);
 const browser = await launchBrowser();
 
-// For the game: a press on the right board's first cell at the first frame
-// in which the board stands, as a user quick off the mark would make it, and
-// the moment the cell shows the ship it placed. (The page is not drawn until
-// page.js has run, so no press can come before it listens.)
-const pressAtOnce = () => {
-    const press = () => {
+// At the first frame that shows the right board, as a user quick off the mark
+// would see it: for the game, a press on its first cell, and the moment the
+// cell shows the ship it placed; for the floor, the moment the board stands
+// there. Either way the board's place is read first, which lays the page out.
+const atFirstSight = () => {
+    const look = () => {
         const board = document.getElementById('Picture2');
         const box = board?.getBoundingClientRect();
-        if (!box?.width) {
-            requestAnimationFrame(press);
+        if (!box?.width || getComputedStyle(board).visibility !== 'visible') {
+            requestAnimationFrame(look);
+            return;
+        }
+        if (typeof createZanporu === 'undefined') {
+            performance.mark('first-sight');
             return;
         }
         new MutationObserver((changes, observer) => {
             if (document.getElementById('img_b2_0')?.dataset.picture === 'ship') {
-                performance.mark('first-press-taken');
+                performance.mark('first-sight');
                 observer.disconnect();
             }
         }).observe(board, {subtree: true, childList: true, attributes: true});
@@ -73,38 +79,35 @@ const pressAtOnce = () => {
             bubbles: true, cancelable: true, button: 0, clientX: box.left + 44, clientY: box.top + 44,
         }));
     };
-    requestAnimationFrame(press);
+    requestAnimationFrame(look);
 };
 
-// Milliseconds from the start of navigation: for the game, until its first
-// press is taken and its load event has run; for the floor, until its load
-// event has run, all pictures in.
-async function measure(url, ready, before) {
+// Milliseconds from the start of navigation until the page has loaded, all
+// pictures in, and until that and the mark above both.
+async function measure(url) {
     const page = await browser.newPage();
     await page.setCacheEnabled(false);
     await page.setBypassServiceWorker(true);
-    if (before) {
-        await page.evaluateOnNewDocument(before);
-    }
+    await page.evaluateOnNewDocument(atFirstSight);
     await page.goto(url, {waitUntil: 'load'});
-    const time = await page.waitForFunction(ready, {polling: 'raf'}).then((handle) => handle.jsonValue());
+    const times = await page.waitForFunction(() => {
+        const mark = performance.getEntriesByName('first-sight')[0];
+        const load = performance.getEntriesByType('navigation')[0].loadEventEnd;
+        return mark && load ? {loaded: load, seen: Math.max(mark.startTime, load)} : false;
+    }, {polling: 'raf'}).then((handle) => handle.jsonValue());
     await page.close();
-    return time;
+    return times;
 }
-const gameReady = () => {
-    const mark = performance.getEntriesByName('first-press-taken')[0];
-    const load = performance.getEntriesByType('navigation')[0].loadEventEnd;
-    return mark && load ? Math.max(mark.startTime, load) : false;
-};
-const floorReady = () => performance.getEntriesByType('navigation')[0].loadEventEnd || false;
 
 // One run of each first, to warm up the browser itself; not counted.
-await measure(game.url, gameReady, pressAtOnce);
-await measure(floor.url, floorReady);
-const times = {game: [], floor: []};
+await measure(game.url);
+await measure(floor.url);
+const times = {game: [], floor: [], floorLoaded: []};
 for (let run = 0; run < runs; ++run) {
-    times.game.push(await measure(game.url, gameReady, pressAtOnce));
-    times.floor.push(await measure(floor.url, floorReady));
+    times.game.push((await measure(game.url)).seen);
+    const {loaded, seen} = await measure(floor.url);
+    times.floor.push(seen);
+    times.floorLoaded.push(loaded);
 }
 await browser.close();
 await game.close();
@@ -115,5 +118,7 @@ const gameMedian = median(times.game);
 const floorMedian = median(times.floor);
 console.log(`runs                 ${runs} of each, interleaved, after one warm-up each`);
 console.log(`first press taken    ${gameMedian.toFixed(1)} ms (median; ${Math.min(...times.game).toFixed(1)}..${Math.max(...times.game).toFixed(1)})`);
-console.log(`static floor         ${floorMedian.toFixed(1)} ms (median; ${Math.min(...times.floor).toFixed(1)}..${Math.max(...times.floor).toFixed(1)})`);
+const loadedMedian = median(times.floorLoaded);
+console.log(`static floor         ${floorMedian.toFixed(1)} ms (median; ${Math.min(...times.floor).toFixed(1)}..${Math.max(...times.floor).toFixed(1)}), drawn and loaded`);
 console.log(`ratio                ${(gameMedian / floorMedian).toFixed(2)}`);
+console.log(`floor, loaded only   ${loadedMedian.toFixed(1)} ms (median), ratio ${(gameMedian / loadedMedian).toFixed(2)}`);

@@ -32,19 +32,27 @@
 // Board 0 is the left board (Picture1, img_b1), 1 the right one; label 0 is
 // Label_L, 1 Label_R. Texts arrive as UTF-8.
 // clang-format off
-// A new cell is blank and open to presses, as every new game leaves it.
-EM_JS(void, PageAddCell, (int board, int index, const char* name, const char* description), {
-    const cell = document.createElement("div");
-    cell.id = (board ? "img_b2_" : "img_b1_") + index;
-    cell.className = "cell";
-    cell.setAttribute("role", "button");
-    cell.setAttribute("aria-label", UTF8ToString(name));
-    cell.setAttribute("aria-description", UTF8ToString(description));
-    cell.setAttribute("aria-disabled", "false");
-    cell.dataset.picture = "none";
-    cell.dataset.locked = "false";
-    cell.tabIndex = index === 0 ? 0 : -1;
-    document.getElementById(board ? "Picture2" : "Picture1").appendChild(cell);
+// A board's new cells, blank and open to presses as every new game leaves
+// them: their names one per line, in the order they are added, and the index
+// of each.
+EM_JS(void, PageAddCells, (int board, const char* names, const int* indices, const char* description), {
+    const nothing = UTF8ToString(description);
+    const cells = document.createDocumentFragment();
+    UTF8ToString(names).split("\n").forEach((name, at) => {
+        const index = HEAP32[(indices >> 2) + at];
+        const cell = document.createElement("div");
+        cell.id = (board ? "img_b2_" : "img_b1_") + index;
+        cell.className = "cell";
+        cell.setAttribute("role", "button");
+        cell.setAttribute("aria-label", name);
+        cell.setAttribute("aria-description", nothing);
+        cell.setAttribute("aria-disabled", "false");
+        cell.dataset.picture = "none";
+        cell.dataset.locked = "false";
+        cell.tabIndex = index === 0 ? 0 : -1;
+        cells.appendChild(cell);
+    });
+    document.getElementById(board ? "Picture2" : "Picture1").appendChild(cells);
 });
 
 EM_JS(void, PageSetCellPicture, (int board, int index, const char* picture, const char* description), {
@@ -109,12 +117,21 @@ public:
     Form1Page()
     {
         // Row by row, as a board is read: a screen reader walks A1, B1 .. F1, A2.
+        // Each board's cells go to the page in one call, which is what the
+        // page's start-up pays for them.
+        const std::string nothing(CellWords::Showing(CellPicture::None));
         for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
+            std::string names;
+            std::array<int, CellsPerBoard> indices{};
             for (int cell = 0; cell < CellsPerBoard; ++cell) {
                 const int index = CellIndex(cell % BoardColumns, cell / BoardColumns);
-                PageAddCell(BoardNumber(board), index, CellWords::Cell(board, index).c_str(),
-                            std::string(CellWords::Showing(CellPicture::None)).c_str());
+                indices[static_cast<std::size_t>(cell)] = index;
+                if (cell > 0) {
+                    names += '\n';
+                }
+                names += CellWords::Cell(board, index);
             }
+            PageAddCells(BoardNumber(board), names.c_str(), indices.data(), nothing.c_str());
         }
     }
 

@@ -61,10 +61,13 @@ const PageLanguage = (() => {
     }
 
     document.documentElement.lang = chosen.replace('_', '-');
-    translate(document.documentElement);
-    // A <template>'s texts lie outside the document, each in a fragment of its own.
-    for (const template of document.querySelectorAll('template')) {
-        translate(template.content);
+    // Japanese, the markup's own language, has nothing to translate.
+    if (Object.keys(catalog).length > 0) {
+        translate(document.documentElement);
+        // A <template>'s texts lie outside the document, each in a fragment of its own.
+        for (const template of document.querySelectorAll('template')) {
+            translate(template.content);
+        }
     }
     // The game's own texts come from its catalogs compiled into the module.
     return {name: chosen, number: languages.indexOf(chosen), tr};

@@ -45,9 +45,7 @@
         root.style.setProperty(name, `${value}px`);
     }
 
-    function layOut() {
-        const width = root.clientWidth;
-        const height = root.clientHeight;
+    function layOut(width, height) {
         const {stacked, scale} = choose(width, height);
         const size = stacked ? Column : Twin;
         const drawn = {width: size.width * scale, height: size.height * scale};
@@ -73,7 +71,6 @@
         root.style.setProperty('--dialog-scale', String(dialogScale));
         setPixels('--dialog-left', Math.floor(x));
         setPixels('--dialog-top', Math.floor(y));
-        return width;
     }
 
     const boxOf = (element) => ({
@@ -110,8 +107,10 @@
     // scaled about its corner so that it keeps its place and size on the
     // screen while its content is laid out in a box as much larger.
     function fit(element) {
-        for (const property of ['width', 'height', 'transform']) {
-            element.style.removeProperty(property);
+        if (element.style.length > 0) {
+            for (const property of ['width', 'height', 'transform']) {
+                element.style.removeProperty(property);
+            }
         }
         const range = document.createRange();
         range.selectNodeContents(element);
@@ -153,16 +152,20 @@
         }
     }
 
-    function update() {
-        // A scroll bar that comes or goes changes the width once more.
-        if (layOut() !== root.clientWidth) {
-            layOut();
+    // The screen's size, less any scroll bar. Before the page is first laid
+    // out, the window's inner size, which needs no layout: the one layout
+    // then made is the one that measures the texts.
+    function update(width = root.clientWidth, height = root.clientHeight) {
+        layOut(width, height);
+        // A scroll bar that comes or goes changes the size once more.
+        if (root.clientWidth !== width || root.clientHeight !== height) {
+            layOut(root.clientWidth, root.clientHeight);
         }
         fitTexts();
     }
 
-    update();
-    window.addEventListener('resize', update);
+    update(window.innerWidth, window.innerHeight);
+    window.addEventListener('resize', () => update());
     // The labels' texts change with the game; the dialog's texts are laid
     // out once it opens.
     const labels = new MutationObserver((changes) => {
@@ -175,8 +178,8 @@
         labels.observe(document.getElementById(id), {childList: true, characterData: true, subtree: true});
     }
     new MutationObserver(fitTexts).observe(document.getElementById('Dialog'), {attributeFilter: ['open']});
-    // The reader's font size, a text zoom, added spacing or a late font: all
-    // change the size of a sample text.
+    // The reader's font size, a text zoom or added spacing: all change the
+    // size of a sample text, first seen as the texts were fitted above.
     const sample = document.createElement('span');
     sample.textContent = 'A1 MW';
     sample.setAttribute('aria-hidden', 'true');
@@ -184,6 +187,14 @@
     sample.style.setProperty('width', 'auto');
     sample.style.setProperty('height', 'auto');
     form.append(sample);
-    new ResizeObserver(fitTexts).observe(sample);
-    document.fonts?.ready.then(fitTexts);
+    let sampleSize = null;
+    new ResizeObserver(([{contentRect}]) => {
+        const size = `${contentRect.width} ${contentRect.height}`;
+        if (sampleSize !== null && size !== sampleSize) {
+            fitTexts();
+        }
+        sampleSize = size;
+    }).observe(sample);
+    // A font that arrives late.
+    document.fonts?.addEventListener('loadingdone', fitTexts);
 })();

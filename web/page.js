@@ -11,17 +11,14 @@
     const picture1 = document.getElementById('Picture1');
     const picture2 = document.getElementById('Picture2');
     const dialog = document.getElementById('Dialog');
+    // The game, once started; if it cannot be loaded or started, it stays
+    // null and every event is dropped. It starts as this script ends, before
+    // the page is first drawn, so no event comes before it.
     let game = null;
-    // Until the game is ready, the events that come are kept for it, in order;
-    // if it cannot be loaded or started, they and all that follow are dropped.
-    const waiting = [];
-    let failed = false;
 
     function toGame(event) {
         if (game !== null) {
             event();
-        } else if (!failed) {
-            waiting.push(event);
         }
     }
 
@@ -162,11 +159,10 @@
     // The button, Escape or anything else: every closing starts a new game.
     dialog.addEventListener('close', () => game._Dialog_Unload());
 
-    // The game's file missing, its module refused or failing as it starts: the
-    // page says so where the game's messages appear, and takes no more presses.
+    // The game's script missing, its module refused or failing as it starts:
+    // the page says so where the game's messages appear, and takes no press.
     function fail() {
-        failed = true;
-        waiting.length = 0;
+        game = null;
         document.getElementById('Label_L').textContent = document.getElementById('LoadFailed').content.textContent;
     }
 
@@ -174,23 +170,21 @@
         module._UseLanguage(PageLanguage.number);
         module._Form1_Load();
         game = module;
-        for (const event of waiting.splice(0)) {
-            event();
-        }
-        performance.mark('boards-ready');
+        document.documentElement.classList.add('started');
     }
 
-    if (typeof createZanporu === 'function') {
-        // The module that zanporu.js began compiling as it ran, if it did.
-        const compiled = typeof ZanporuCompiled === 'object' ? ZanporuCompiled : null;
-        const options = compiled === null ? {} : {
-            instantiateWasm(imports, receive) {
-                compiled.then((module) => WebAssembly.instantiate(module, imports))
-                    .then((instance) => receive(instance)).catch(fail);
-                return {};
-            },
-        };
-        createZanporu(options).then(start).catch(fail);
+    // The module comes inside zanporu.js and is compiled as the loader is
+    // called, so that the game starts before this script returns. A module
+    // that fails throws, and also rejects a promise it keeps, which would be
+    // heard as a second error.
+    if (typeof createZanporu === 'function' && typeof ZanporuModuleBytes === 'object') {
+        const module = {wasmBinary: ZanporuModuleBytes};
+        try {
+            start(createZanporu(module));
+        } catch {
+            module.ready?.catch(() => {});
+            fail();
+        }
     } else {
         fail();
     }
