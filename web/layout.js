@@ -45,6 +45,21 @@
         root.style.setProperty(name, `${value}px`);
     }
 
+    // Where the window's layout fits, the stylesheet alone lays the page out.
+    // A media query needs no layout to answer, so the first layout made is
+    // the one the page is drawn from. (The width it sees counts a scroll bar,
+    // but the window's layout leaves nothing to scroll.)
+    const twinFits = matchMedia(`(min-width: ${Twin.width}px) and (min-height: ${Twin.height}px)`);
+    const variables = ['--scale', '--left', '--top', '--page-width', '--page-height',
+                       '--dialog-scale', '--dialog-left', '--dialog-top'];
+
+    function layOutAsTheWindow() {
+        root.classList.remove('stacked');
+        for (const name of variables) {
+            root.style.removeProperty(name);
+        }
+    }
+
     function layOut(width, height) {
         const {stacked, scale} = choose(width, height);
         const size = stacked ? Column : Twin;
@@ -107,6 +122,10 @@
     // scaled about its corner so that it keeps its place and size on the
     // screen while its content is laid out in a box as much larger.
     function fit(element) {
+        // The dialog's texts while it is closed: laid out once it opens.
+        if (element.offsetParent === null && element.style.length === 0) {
+            return;
+        }
         if (element.style.length > 0) {
             for (const property of ['width', 'height', 'transform']) {
                 element.style.removeProperty(property);
@@ -152,20 +171,24 @@
         }
     }
 
-    // The screen's size, less any scroll bar. Before the page is first laid
-    // out, the window's inner size, which needs no layout: the one layout
-    // then made is the one that measures the texts.
-    function update(width = root.clientWidth, height = root.clientHeight) {
-        layOut(width, height);
-        // A scroll bar that comes or goes changes the size once more.
-        if (root.clientWidth !== width || root.clientHeight !== height) {
-            layOut(root.clientWidth, root.clientHeight);
+    function update() {
+        if (twinFits.matches) {
+            layOutAsTheWindow();
+        } else {
+            // The screen's size less any scroll bar; one that comes or goes
+            // with the new layout changes the size once more.
+            const width = root.clientWidth;
+            const height = root.clientHeight;
+            layOut(width, height);
+            if (root.clientWidth !== width || root.clientHeight !== height) {
+                layOut(root.clientWidth, root.clientHeight);
+            }
         }
         fitTexts();
     }
 
-    update(window.innerWidth, window.innerHeight);
-    window.addEventListener('resize', () => update());
+    update();
+    window.addEventListener('resize', update);
     // The labels' texts change with the game; the dialog's texts are laid
     // out once it opens.
     const labels = new MutationObserver((changes) => {

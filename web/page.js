@@ -174,15 +174,12 @@
     }
 
     // The module comes inside zanporu.js and is compiled as the loader is
-    // called, so that the game starts before this script returns. A module
-    // that fails throws, and also rejects a promise it keeps, which would be
-    // heard as a second error.
+    // called, which returns it ready: the game starts before this script
+    // returns, and so before the page is first drawn.
     if (typeof createZanporu === 'function' && typeof ZanporuModuleBytes === 'object') {
-        const module = {wasmBinary: ZanporuModuleBytes};
         try {
-            start(createZanporu(module));
+            start(createZanporu({wasmBinary: ZanporuModuleBytes}));
         } catch {
-            module.ready?.catch(() => {});
             fail();
         }
     } else {

@@ -23,13 +23,12 @@ const types = {
     '.css': 'text/css; charset=utf-8',
     '.js': 'text/javascript; charset=utf-8',
     '.webmanifest': 'application/manifest+json; charset=utf-8',
-    '.wasm': 'application/wasm',
     '.gif': 'image/gif',
     '.png': 'image/png',
     '.ico': 'image/x-icon',
 };
 // The pictures are compressed already; everything else shrinks.
-const compressed = new Set(['.html', '.css', '.js', '.webmanifest', '.wasm', '.ico']);
+const compressed = new Set(['.html', '.css', '.js', '.webmanifest', '.ico']);
 
 // Each file read and compressed once, again only when it changes on disk.
 const prepared = new Map();

@@ -188,8 +188,6 @@ test('every file is served compressed where that helps, revalidated, never no-st
             const again = await fetch(url, {headers: {'If-None-Match': headers.get('etag')}});
             assert.equal(again.status, 304, `${name} unchanged answers 304`);
         }
-        const wasm = await fetch(new URL('zanporu.wasm', server.url));
-        assert.equal(wasm.headers.get('content-type'), 'application/wasm');
     } finally {
         await server.close();
     }

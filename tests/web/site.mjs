@@ -93,8 +93,9 @@ export async function openIn(site, languages, options = {}) {
 
 export class GamePage {
     // Opens the page and waits until the game is ready; with ready false only
-    // until its document has been read, its scripts run.
-    static async open(site, {beforeLoad, ready = true} = {}) {
+    // until its document has been read, its scripts run; with loading true
+    // not even that, the navigation left to run as `loading`.
+    static async open(site, {beforeLoad, ready = true, loading = false} = {}) {
         const page = await site.browser.newPage();
         const game = new GamePage(site, page);
         await page.evaluateOnNewDocument(() => {
@@ -105,6 +106,10 @@ export class GamePage {
         });
         if (beforeLoad) {
             await beforeLoad(page);
+        }
+        if (loading) {
+            game.loading = page.goto(site.server.url);
+            return game;
         }
         await page.goto(site.server.url, ready ? {} : {waitUntil: 'domcontentloaded'});
         if (ready) {
@@ -128,7 +133,7 @@ export class GamePage {
     }
 
     async ready() {
-        await this.page.waitForFunction(() => performance.getEntriesByName('boards-ready').length > 0);
+        await this.page.waitForFunction(() => document.documentElement.classList.contains('started'));
     }
 
     // No policy violation, no script error, no request outside the folder.
