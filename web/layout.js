@@ -171,7 +171,7 @@
         }
     }
 
-    function update() {
+    function layOutPage() {
         if (twinFits.matches) {
             layOutAsTheWindow();
         } else {
@@ -184,11 +184,16 @@
                 layOut(root.clientWidth, root.clientHeight);
             }
         }
-        fitTexts();
     }
 
-    update();
-    window.addEventListener('resize', update);
+    // The texts are first fitted as the page is first drawn, below, once it
+    // has been laid out for that frame: measuring them here would lay the
+    // page out before its scripts are done, and hold back all that follows.
+    layOutPage();
+    window.addEventListener('resize', () => {
+        layOutPage();
+        fitTexts();
+    });
     // The labels' texts change with the game; the dialog's texts are laid
     // out once it opens.
     const labels = new MutationObserver((changes) => {
@@ -201,8 +206,9 @@
         labels.observe(document.getElementById(id), {childList: true, characterData: true, subtree: true});
     }
     new MutationObserver(fitTexts).observe(document.getElementById('Dialog'), {attributeFilter: ['open']});
-    // The reader's font size, a text zoom or added spacing: all change the
-    // size of a sample text, first seen as the texts were fitted above.
+    // The first frame, and after it the reader's font size, a text zoom or
+    // added spacing: all change the size of a sample text as the browser
+    // sees it, after laying the page out and before drawing it.
     const sample = document.createElement('span');
     sample.textContent = 'A1 MW';
     sample.setAttribute('aria-hidden', 'true');
@@ -213,10 +219,10 @@
     let sampleSize = null;
     new ResizeObserver(([{contentRect}]) => {
         const size = `${contentRect.width} ${contentRect.height}`;
-        if (sampleSize !== null && size !== sampleSize) {
+        if (size !== sampleSize) {
+            sampleSize = size;
             fitTexts();
         }
-        sampleSize = size;
     }).observe(sample);
     // A font that arrives late.
     document.fonts?.addEventListener('loadingdone', fitTexts);
