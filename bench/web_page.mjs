@@ -1,9 +1,10 @@
 // Figures for the page: the size of its files, as they are and as
 // web/serve.mjs sends them compressed, and the time from navigation until a
-// first press is taken, against the floor of a static page with the same
-// markup, stylesheet and pictures and no script at all. Runs alternate between
-// the two pages in one headless Chromium, with its HTTP cache and the page's
-// service worker out of the way; medians are printed.
+// first press is taken and the page has loaded, against the floor of a static
+// page with the same markup, stylesheet and pictures and no script at all,
+// until it is drawn and loaded (and, for comparison, until it is loaded). Runs
+// alternate between the two pages in one headless Chromium, with its HTTP
+// cache and the page's service worker out of the way; medians are printed.
 //   node bench/web_page.mjs [runs]            (after the web build; default 15)
 import {cp, mkdtemp, readFile, readdir, rm, stat, writeFile} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
