@@ -70,7 +70,10 @@ def write_js(out, template, catalogs, scripts):
     texts = shown_by(template, lambda where: where.startswith("web/"))
     tables = {language_of(c): dict(sorted(translations(c, texts).items()))
               for c in sorted(catalogs, key=language_of)}
-    parts = ["'use strict';",
+    # The comment first tells Chromium that every function here runs as the
+    # page opens, so that it compiles them all as the file arrives.
+    parts = ["//# allFunctionsCalledOnLoad",
+             "'use strict';",
              "// The page's texts in every language but Japanese, made by tools/catalog_tables.py.",
              f"const PageCatalogs = {json.dumps(tables, ensure_ascii=False, indent=1)};", ""]
     for script in scripts:

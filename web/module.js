@@ -1,3 +1,7 @@
+//# allFunctionsCalledOnLoad
+// (The comment above tells Chromium that every function of this script, the
+// loader's too, runs as the page opens: it compiles them all as the file
+// arrives rather than each as it is first called.)
 // The game's compiled module, carried inside the script of its loader, which
 // follows: the page then starts the game as its scripts run, with no second
 // file to wait for and no compiling in the background, and so is never drawn
