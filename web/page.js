@@ -162,7 +162,6 @@
     // The game's script missing, its module refused or failing as it starts:
     // the page says so where the game's messages appear, and takes no press.
     function fail() {
-        game = null;
         document.getElementById('Label_L').textContent = document.getElementById('LoadFailed').content.textContent;
     }
 

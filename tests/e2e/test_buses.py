@@ -228,8 +228,7 @@ def launch(binary, env, root):
     while window is None and time.monotonic() - started < WINDOW_LIMIT + 10:
         if proc.poll() is not None:
             break
-        found = tw.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid),
-                        "--name", f"^{TITLE}$"]).stdout.split()
+        found = tw.visible_windows(proc.pid, TITLE)
         window = found[0] if found else None
         if window is None:
             time.sleep(0.01)

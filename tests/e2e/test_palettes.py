@@ -127,8 +127,7 @@ def try_palette(binary, display, name, scheme_of, standard):
                     errors.seek(0)
                     raise Failure(f"the program ended with {proc.returncode}: "
                                   f"{errors.read().decode(errors='replace').strip()}")
-                found = tw.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid),
-                                "--name", f"^{TITLE}$"]).stdout.split()
+                found = tw.visible_windows(proc.pid, TITLE)
                 if found:
                     break
                 check(time.monotonic() < deadline, "no window appeared")

@@ -228,6 +228,12 @@ def run(args, timeout=5.0):
     return subprocess.run(args, capture_output=True, text=True, timeout=timeout, check=False)
 
 
+def visible_windows(pid, title):
+    """The visible windows of process `pid` titled `title`, as xdotool's search finds them."""
+    return run(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
+                "--name", f"^{title}$"]).stdout.split()
+
+
 def read(what):
     """What what() reads from the accessibility bus, or None when the object
     it reads has left the bus (a window closing, a program ending) between
