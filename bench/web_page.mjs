@@ -5,7 +5,11 @@
 // until it is drawn and loaded (and, for comparison, until it is loaded). Runs
 // alternate between the two pages in one headless Chromium, with its HTTP
 // cache and the page's service worker out of the way; medians are printed.
-//   node bench/web_page.mjs [runs]            (after the web build; default 15)
+// The same again over the network Lighthouse assumes for a phone, DevTools'
+// "Slow 4G" (some 560 ms added to each request, 1.44 Mbit/s down), where the
+// bytes count and the work less.
+//   node bench/web_page.mjs [runs] [phone runs]   (after the web build;
+//                                                 default 15 and 9)
 import {cp, mkdtemp, readFile, readdir, rm, stat, writeFile} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
 import {extname, join} from 'node:path';
@@ -13,8 +17,10 @@ import {brotliCompressSync, constants} from 'node:zlib';
 import {serve} from '../web/serve.mjs';
 import {launchBrowser} from '../tests/web/browser.mjs';
 import {SiteFolder} from '../tests/web/site.mjs';
+import {PredefinedNetworkConditions} from 'puppeteer-core';
 
 const runs = Number(process.argv[2] ?? 15);
+const phoneRuns = Number(process.argv[3] ?? 9);
 
 const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
@@ -84,11 +90,15 @@ const atFirstSight = () => {
 };
 
 // Milliseconds from the start of navigation until the page has loaded, all
-// pictures in, and until that and the mark above both.
-async function measure(url) {
+// pictures in, and until that and the mark above both; over `network`, if
+// given, rather than the loopback's own speed.
+async function measure(url, network) {
     const page = await browser.newPage();
     await page.setCacheEnabled(false);
     await page.setBypassServiceWorker(true);
+    if (network) {
+        await page.emulateNetworkConditions(network);
+    }
     await page.evaluateOnNewDocument(atFirstSight);
     await page.goto(url, {waitUntil: 'load'});
     const times = await page.waitForFunction(() => {
@@ -100,26 +110,41 @@ async function measure(url) {
     return times;
 }
 
-// One run of each first, to warm up the browser itself; not counted.
-await measure(game.url);
-await measure(floor.url);
-const times = {game: [], floor: [], floorLoaded: []};
-for (let run = 0; run < runs; ++run) {
-    times.game.push((await measure(game.url)).seen);
-    const {loaded, seen} = await measure(floor.url);
-    times.floor.push(seen);
-    times.floorLoaded.push(loaded);
+// Runs of the game and the floor in turn, after one of each to warm up the
+// browser itself, which is not counted.
+async function series(count, network) {
+    await measure(game.url, network);
+    await measure(floor.url, network);
+    const times = {game: [], floor: [], floorLoaded: []};
+    for (let run = 0; run < count; ++run) {
+        times.game.push((await measure(game.url, network)).seen);
+        const {loaded, seen} = await measure(floor.url, network);
+        times.floor.push(seen);
+        times.floorLoaded.push(loaded);
+    }
+    return times;
 }
+
+const range = (values) => `${Math.min(...values).toFixed(1)}..${Math.max(...values).toFixed(1)}`;
+
+const local = await series(runs);
+const phone = await series(phoneRuns, PredefinedNetworkConditions['Slow 4G']);
 await browser.close();
 await game.close();
 await floor.close();
 await rm(floorFolder, {recursive: true, force: true});
 
-const gameMedian = median(times.game);
-const floorMedian = median(times.floor);
+const gameMedian = median(local.game);
+const floorMedian = median(local.floor);
 console.log(`runs                 ${runs} of each, interleaved, after one warm-up each`);
-console.log(`first press taken    ${gameMedian.toFixed(1)} ms (median; ${Math.min(...times.game).toFixed(1)}..${Math.max(...times.game).toFixed(1)})`);
-const loadedMedian = median(times.floorLoaded);
-console.log(`static floor         ${floorMedian.toFixed(1)} ms (median; ${Math.min(...times.floor).toFixed(1)}..${Math.max(...times.floor).toFixed(1)}), drawn and loaded`);
+console.log(`first press taken    ${gameMedian.toFixed(1)} ms (median; ${range(local.game)})`);
+const loadedMedian = median(local.floorLoaded);
+console.log(`static floor         ${floorMedian.toFixed(1)} ms (median; ${range(local.floor)}), drawn and loaded`);
 console.log(`ratio                ${(gameMedian / floorMedian).toFixed(2)}`);
 console.log(`floor, loaded only   ${loadedMedian.toFixed(1)} ms (median), ratio ${(gameMedian / loadedMedian).toFixed(2)}`);
+const phoneGame = median(phone.game);
+const phoneFloor = median(phone.floor);
+console.log(`over a phone's network (Slow 4G), ${phoneRuns} runs of each:`);
+console.log(`first press taken    ${phoneGame.toFixed(1)} ms (median; ${range(phone.game)})`);
+console.log(`static floor         ${phoneFloor.toFixed(1)} ms (median; ${range(phone.floor)}), drawn and loaded`);
+console.log(`ratio                ${(phoneGame / phoneFloor).toFixed(2)}`);
