@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Writes the game's script for the page: its compiled module in base64, put
-into the template where it says @MODULE_BASE64@, followed by the loader that
-Emscripten wrote for it.
+into the template where it says @MODULE_BASE64@.
 
-    embed_module.py TEMPLATE.js MODULE.wasm LOADER.js OUT.js
+    embed_module.py TEMPLATE.js MODULE.wasm OUT.js
 """
 
 import base64
@@ -11,19 +10,17 @@ import sys
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    template, module, loader, out = sys.argv[1:]
+    template, module, out = sys.argv[1:]
     with open(template, encoding="utf-8") as f:
         text = f.read()
     if text.count("@MODULE_BASE64@") != 1:
         sys.exit(f"{template}: no single @MODULE_BASE64@ to replace")
     with open(module, "rb") as f:
         encoded = base64.b64encode(f.read()).decode("ascii")
-    with open(loader, encoding="utf-8") as f:
-        glue = f.read()
     with open(out, "w", encoding="utf-8") as f:
-        f.write(text.replace("@MODULE_BASE64@", encoded) + glue)
+        f.write(text.replace("@MODULE_BASE64@", encoded))
 
 
 if __name__ == "__main__":

@@ -5,9 +5,10 @@
 // the settings dialog. After each press it tells a screen reader which cells
 // changed and what they show now.
 //
-// The page is reached through a few small JavaScript functions rather than
-// embind: the game rewrites all 72 cells at every new game, and these calls
-// cost next to nothing, which keeps the page as quick to start as a static one.
+// The page is reached through a few small JavaScript functions, the module's
+// imports, rather than embind: the game rewrites all 72 cells at every new
+// game, and these calls cost next to nothing, which keeps the page as quick to
+// start as a static one.
 
 #include "Board.h"
 #include "BoardView.h"
@@ -17,7 +18,6 @@
 #include "Language.h"
 #include "RandomSource.h"
 
-#include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -29,58 +29,34 @@
 #include <utility>
 #include <vector>
 
-// Board 0 is the left board (Picture1, img_b1), 1 the right one; label 0 is
-// Label_L, 1 Label_R. Texts arrive as UTF-8.
-// clang-format off
+// What the module asks of the page, given to it by web/module.js. Board 0 is
+// the left board (Picture1, img_b1), 1 the right one; label 0 is Label_L,
+// 1 Label_R. Texts go as UTF-8, each ended by a NUL.
+extern "C" {
+
 // A board's new cells, blank and open to presses as every new game leaves
 // them: their names one per line, in the order they are added, and the index
 // of each.
-EM_JS(void, PageAddCells, (int board, const char* names, const int* indices, const char* description), {
-    const nothing = UTF8ToString(description);
-    const cells = document.createDocumentFragment();
-    UTF8ToString(names).split("\n").forEach((name, at) => {
-        const index = HEAP32[(indices >> 2) + at];
-        const cell = document.createElement("div");
-        cell.id = (board ? "img_b2_" : "img_b1_") + index;
-        cell.className = "cell";
-        cell.setAttribute("role", "button");
-        cell.setAttribute("aria-label", name);
-        cell.setAttribute("aria-description", nothing);
-        cell.setAttribute("aria-disabled", "false");
-        cell.dataset.picture = "none";
-        cell.dataset.locked = "false";
-        cell.tabIndex = index === 0 ? 0 : -1;
-        cells.appendChild(cell);
-    });
-    document.getElementById(board ? "Picture2" : "Picture1").appendChild(cells);
-});
+__attribute__((import_module("page"), import_name("AddCells"))) void
+PageAddCells(int board, const char* names, const int* indices, const char* description);
 
-EM_JS(void, PageSetCellPicture, (int board, int index, const char* picture, const char* description), {
-    const cell = document.getElementById((board ? "img_b2_" : "img_b1_") + index);
-    cell.dataset.picture = UTF8ToString(picture);
-    cell.setAttribute("aria-description", UTF8ToString(description));
-});
+__attribute__((import_module("page"), import_name("SetCellPicture"))) void
+PageSetCellPicture(int board, int index, const char* picture, const char* description);
 
-EM_JS(void, PageSetCellLocked, (int board, int index, int locked), {
-    const cell = document.getElementById((board ? "img_b2_" : "img_b1_") + index);
-    cell.dataset.locked = locked ? "true" : "false";
-});
+__attribute__((import_module("page"), import_name("SetCellLocked"))) void
+PageSetCellLocked(int board, int index, int locked);
 
 // A screen reader hears a disabled cell as one that takes no press now.
-EM_JS(void, PageSetCellDisabled, (int board, int index, int disabled), {
-    const cell = document.getElementById((board ? "img_b2_" : "img_b1_") + index);
-    cell.setAttribute("aria-disabled", disabled ? "true" : "false");
-});
+__attribute__((import_module("page"), import_name("SetCellDisabled"))) void
+PageSetCellDisabled(int board, int index, int disabled);
 
-// The announcer is a polite live region that only a screen reader perceives.
-EM_JS(void, PageAnnounce, (const char* text), {
-    document.getElementById("Announcer").textContent = UTF8ToString(text);
-});
+// Said by a polite live region that only a screen reader perceives.
+__attribute__((import_module("page"), import_name("Announce"))) void PageAnnounce(const char* text);
 
-EM_JS(void, PageSetCaption, (int label, const char* text), {
-    document.getElementById(label ? "Label_R" : "Label_L").textContent = UTF8ToString(text);
-});
-// clang-format on
+__attribute__((import_module("page"), import_name("SetCaption"))) void
+PageSetCaption(int label, const char* text);
+
+} // extern "C"
 
 namespace {
 

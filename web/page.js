@@ -39,9 +39,9 @@
         const x = (clientX - corner.left) / scale * TwipsPerPixel;
         const y = (clientY - corner.top) / scale * TwipsPerPixel;
         if (board === picture1) {
-            toGame(() => game._Picture1_MouseDown(button, shift, x, y));
+            toGame(() => game.Picture1_MouseDown(button, shift, x, y));
         } else {
-            toGame(() => game._Picture2_MouseDown(button, shift, x, y));
+            toGame(() => game.Picture2_MouseDown(button, shift, x, y));
         }
     }
 
@@ -146,18 +146,18 @@
         board.addEventListener('keydown', onKeyDown);
     }
 
-    document.getElementById('StartBtn').addEventListener('click', () => toGame(() => game._StartBtn_Click()));
+    document.getElementById('StartBtn').addEventListener('click', () => toGame(() => game.StartBtn_Click()));
 
     document.getElementById('SetBtn').addEventListener('click', () => toGame(() => {
         dialog.querySelector('input[value="0"]').checked = true;
-        game._Dialog_Load();
+        game.Dialog_Load();
         dialog.showModal();
     }));
 
-    dialog.addEventListener('change', (event) => game._TwoPlayerOpt_Click(Number(event.target.value)));
+    dialog.addEventListener('change', (event) => game.TwoPlayerOpt_Click(Number(event.target.value)));
     document.getElementById('OKBtn').addEventListener('click', () => dialog.close());
     // The button, Escape or anything else: every closing starts a new game.
-    dialog.addEventListener('close', () => game._Dialog_Unload());
+    dialog.addEventListener('close', () => game.Dialog_Unload());
 
     // The game's script missing, its module refused or failing as it starts:
     // the page says so where the game's messages appear, and takes no press.
@@ -166,18 +166,18 @@
     }
 
     function start(module) {
-        module._UseLanguage(PageLanguage.number);
-        module._Form1_Load();
+        module.UseLanguage(PageLanguage.number);
+        module.Form1_Load();
         game = module;
         document.documentElement.classList.add('started');
     }
 
-    // The module comes inside zanporu.js and is compiled as the loader is
-    // called, which returns it ready: the game starts before this script
-    // returns, and so before the page is first drawn.
-    if (typeof createZanporu === 'function' && typeof ZanporuModuleBytes === 'object') {
+    // The module comes inside zanporu.js and is compiled and started here:
+    // the game starts before this script returns, and so before the page is
+    // first drawn.
+    if (typeof createZanporu === 'function') {
         try {
-            start(createZanporu({wasmBinary: ZanporuModuleBytes}));
+            start(createZanporu());
         } catch {
             fail();
         }
