@@ -134,17 +134,20 @@ await game.close();
 await floor.close();
 await rm(floorFolder, {recursive: true, force: true});
 
-const gameMedian = median(local.game);
-const floorMedian = median(local.floor);
+// The medians of a series, printed; `floorLoaded` also, if asked for.
+function report(times, {floorLoaded = false} = {}) {
+    const gameMedian = median(times.game);
+    const floorMedian = median(times.floor);
+    console.log(`first press taken    ${gameMedian.toFixed(1)} ms (median; ${range(times.game)})`);
+    console.log(`static floor         ${floorMedian.toFixed(1)} ms (median; ${range(times.floor)}), drawn and loaded`);
+    console.log(`ratio                ${(gameMedian / floorMedian).toFixed(2)}`);
+    if (floorLoaded) {
+        const loadedMedian = median(times.floorLoaded);
+        console.log(`floor, loaded only   ${loadedMedian.toFixed(1)} ms (median), ratio ${(gameMedian / loadedMedian).toFixed(2)}`);
+    }
+}
+
 console.log(`runs                 ${runs} of each, interleaved, after one warm-up each`);
-console.log(`first press taken    ${gameMedian.toFixed(1)} ms (median; ${range(local.game)})`);
-const loadedMedian = median(local.floorLoaded);
-console.log(`static floor         ${floorMedian.toFixed(1)} ms (median; ${range(local.floor)}), drawn and loaded`);
-console.log(`ratio                ${(gameMedian / floorMedian).toFixed(2)}`);
-console.log(`floor, loaded only   ${loadedMedian.toFixed(1)} ms (median), ratio ${(gameMedian / loadedMedian).toFixed(2)}`);
-const phoneGame = median(phone.game);
-const phoneFloor = median(phone.floor);
+report(local, {floorLoaded: true});
 console.log(`over a phone's network (Slow 4G), ${phoneRuns} runs of each:`);
-console.log(`first press taken    ${phoneGame.toFixed(1)} ms (median; ${range(phone.game)})`);
-console.log(`static floor         ${phoneFloor.toFixed(1)} ms (median; ${range(phone.floor)}), drawn and loaded`);
-console.log(`ratio                ${(phoneGame / phoneFloor).toFixed(2)}`);
+report(phone);

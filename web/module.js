@@ -38,8 +38,12 @@ const createZanporu = (() => {
             return decoder.decode(bytes.subarray(at, bytes.indexOf(0, at)));
         }
 
+        function cellId(board, index) {
+            return (board ? 'img_b2_' : 'img_b1_') + index;
+        }
+
         function cell(board, index) {
-            return document.getElementById((board ? 'img_b2_' : 'img_b1_') + index);
+            return document.getElementById(cellId(board, index));
         }
 
         // Board 0 is the left board (Picture1, img_b1), 1 the right one;
@@ -53,7 +57,7 @@ const createZanporu = (() => {
                 text(names).split('\n').forEach((name, at) => {
                     const index = words[(indices >> 2) + at];
                     const added = document.createElement('div');
-                    added.id = (board ? 'img_b2_' : 'img_b1_') + index;
+                    added.id = cellId(board, index);
                     added.className = 'cell';
                     added.setAttribute('role', 'button');
                     added.setAttribute('aria-label', name);
