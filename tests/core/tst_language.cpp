@@ -179,7 +179,7 @@ void TestLanguage::aGameInEnglish()
     game.LabelRefresh();
     QCOMPARE(view.Caption(LabelId::Label_R), std::string("Player 1 ships: 1\nPlayer 2 ships: 2"));
     QCOMPARE(view.Caption(LabelId::Label_L),
-             std::string("Enemy ship sunk!!\nOne more loss and we lose!"));
+             std::string("Enemy ship sunk!!\nOne more hit and we're done for!"));
 }
 
 QTEST_GUILESS_MAIN(TestLanguage)
