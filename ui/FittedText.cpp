@@ -284,19 +284,6 @@ void FittedText::Show(const std::optional<QFont>& font)
     }
 }
 
-void FittedText::Forget()
-{
-    if (!set_) {
-        chosen_.clear();
-        return;
-    }
-    for (const QPointer<FittedText>& member : std::as_const(*set_)) {
-        if (!member.isNull()) {
-            member->chosen_.clear();
-        }
-    }
-}
-
 bool FittedText::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -306,7 +293,7 @@ bool FittedText::eventFilter(QObject* watched, QEvent* event)
         // back the desktop's font takes the new one from its parent.
         if (watched == control_ || watched == control_->window()) {
             QTimer::singleShot(0, this, [this] {
-                Forget();
+                chosen_.clear();
                 Apply();
             });
         }

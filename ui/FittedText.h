@@ -2,11 +2,10 @@
 
 #include <QFont>
 #include <QHash>
-#include <QObject>
-#include <QString>
-
 #include <QList>
+#include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <initializer_list>
 #include <memory>
@@ -58,8 +57,6 @@ private:
     // Gives every control of the set (or the control alone) its font.
     void Apply();
     void Show(const std::optional<QFont>& font);
-    // Drops the sizes worked out for this control's texts, or for its set's.
-    void Forget();
 
     QWidget* control_;
     QHash<QString, std::optional<QFont>> chosen_; // by text
