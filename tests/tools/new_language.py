@@ -93,8 +93,9 @@ def english(source, text):
 
 
 def manual_page(build, language):
-    with gzip.open(os.path.join(build, "assets", "man", language, "zanporu.6.gz"), "rt",
-                   encoding="utf-8") as f:
+    page = os.path.join(build, "assets", "man", language, "zanporu.6.gz")
+    check(os.path.exists(page), f"the build made no manual page in {language}")
+    with gzip.open(page, "rt", encoding="utf-8") as f:
         return f.read()
 
 
@@ -108,6 +109,8 @@ def recipe():
     with tempfile.TemporaryDirectory(prefix="zanporu-new-language-") as scratch:
         source = copy_tree(scratch)
         catalog = os.path.join(source, "po", "de.po")
+        # The template as the tools make it today, which a translator takes.
+        run([PYTHON, "tools/update_pot.py"], cwd=source)
         run(["msginit", "--no-translator", "-l", "de", "-i", "po/zanporu.pot", "-o", "po/de.po"],
             cwd=source)
         with open(catalog, encoding="utf-8") as f:
