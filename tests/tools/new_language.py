@@ -3,6 +3,7 @@
 
     new_language.py recipe    # msginit, a few translations, update_pot.py, build, tests
     new_language.py update    # update_pot.py guesses at nothing and cuts the font anew
+    new_language.py page      # the same catalog in the page's script, rebuilt after an edit
 
 recipe follows the steps for a new catalog (German here) with most of it left
 untranslated: the new catalog's header is the translator's, the build says
@@ -15,8 +16,11 @@ update changes a text of the game and a paragraph of the manual page, and
 gives a catalog a character no text has yet: tools/update_pot.py then leaves
 no fuzzy guess in any catalog and the font gets the character's glyph.
 
-Both build only what they look at, in a scratch folder, and take a minute or
-two.
+page makes the page's script alone in a build for the browser (Emscripten),
+with the catalog and after an edit of it.
+
+Each builds only what it looks at, in a scratch folder, and takes a minute or
+less.
 """
 
 import gzip
@@ -105,23 +109,54 @@ def build_targets(source, build):
                 "translated_desktop_files"], cwd=source).stdout
 
 
+def new_catalog(scratch):
+    """A copy of the tree with a German catalog by the recipe; its path."""
+    source = copy_tree(scratch)
+    catalog = os.path.join(source, "po", "de.po")
+    # The template as the tools make it today, which a translator takes.
+    run([PYTHON, "tools/update_pot.py"], cwd=source)
+    run(["msginit", "--no-translator", "-l", "de", "-i", "po/zanporu.pot", "-o", "po/de.po"],
+        cwd=source)
+    with open(catalog, encoding="utf-8") as f:
+        header = f.read().split("\nmsgid", 1)[0]
+    check(not re.search(r"do not edit|by hand", header, re.IGNORECASE),
+          f"the new catalog's header tells its translator not to edit it:\n{header}")
+    translate(catalog, GERMAN)
+    run([PYTHON, "tools/update_pot.py"], cwd=source)
+    warnings = run(["msgfmt", "--check", "-o", os.devnull, catalog], cwd=source).stderr
+    check(not warnings.strip(), f"msgfmt --check on the new catalog says:\n{warnings}")
+    return source, catalog
+
+
+def page_tables(script):
+    with open(script, encoding="utf-8") as f:
+        return json.loads(re.search(r"const PageCatalogs = (\{.*?\n\});", f.read(), re.S)[1])
+
+
+def page():
+    with tempfile.TemporaryDirectory(prefix="zanporu-new-language-page-") as scratch:
+        source, catalog = new_catalog(scratch)
+        build = os.path.join(source, "build", "web")
+        run(["cmake", "--preset", "web"], cwd=source)
+        target = ["cmake", "--build", build, "--target", "zanporu_page_script"]
+        run(target, cwd=source)
+        script = os.path.join(build, "site", "page.js")
+        tables = page_tables(script)
+        check(tables["de"].get("設定") == "Einstellungen"
+              and tables["de"].get(LATER[0]) == tables["en"][LATER[0]],
+              f"the page's German table: {tables['de']}")
+        # An edit of the catalog, and an incremental build.
+        translate(catalog, dict([LATER]))
+        run(target, cwd=source)
+        check(page_tables(script)["de"].get(LATER[0]) == LATER[1],
+              "after the catalog changed, the rebuilt page's script has the old German table")
+    print("PASS: the page's script has a new catalog, English for what it lacks, and an edit after "
+          "an incremental build")
+
+
 def recipe():
     with tempfile.TemporaryDirectory(prefix="zanporu-new-language-") as scratch:
-        source = copy_tree(scratch)
-        catalog = os.path.join(source, "po", "de.po")
-        # The template as the tools make it today, which a translator takes.
-        run([PYTHON, "tools/update_pot.py"], cwd=source)
-        run(["msginit", "--no-translator", "-l", "de", "-i", "po/zanporu.pot", "-o", "po/de.po"],
-            cwd=source)
-        with open(catalog, encoding="utf-8") as f:
-            header = f.read().split("\nmsgid", 1)[0]
-        check(not re.search(r"do not edit|by hand", header, re.IGNORECASE),
-              f"the new catalog's header tells its translator not to edit it:\n{header}")
-        translate(catalog, GERMAN)
-        run([PYTHON, "tools/update_pot.py"], cwd=source)
-
-        warnings = run(["msgfmt", "--check", "-o", os.devnull, catalog], cwd=source).stderr
-        check(not warnings.strip(), f"msgfmt --check on the new catalog says:\n{warnings}")
+        source, catalog = new_catalog(scratch)
         manual_catalog = os.path.join(source, "po", "man", "de.po")
         check(os.path.exists(manual_catalog), "tools/update_pot.py made no po/man/de.po")
         translate(manual_catalog, GERMAN_MANUAL)
@@ -148,8 +183,7 @@ def recipe():
         page = os.path.join(scratch, "page.js")
         run([PYTHON, "tools/catalog_tables.py", "js", page, "po/zanporu.pot", "po/de.po", "po/en.po",
              "--"], cwd=source)
-        with open(page, encoding="utf-8") as f:
-            tables = json.loads(re.search(r"const PageCatalogs = (\{.*?\n\});", f.read(), re.S)[1])
+        tables = page_tables(page)
         page_texts = {e.msgid for e in polib.pofile(os.path.join(source, "po", "zanporu.pot"))
                       if any(w.startswith("web/") for w, _ in e.occurrences)}
         check(set(tables["de"]) == page_texts and tables["de"]["設定"] == "Einstellungen"
@@ -232,7 +266,7 @@ def update():
 
 
 def main():
-    checks = {"recipe": recipe, "update": update}
+    checks = {"recipe": recipe, "update": update, "page": page}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
         sys.exit(__doc__)
     try:
