@@ -52,6 +52,8 @@ MANUAL = "assets/package/zanporu.6"
 MANUAL_TEMPLATE = os.path.join(ROOT, "po", "man", "zanporu.6.pot")
 # The manual page's own language, which needs no catalog of it.
 MANUAL_LANGUAGE = "en"
+# gettext's mark of a date not yet filled in.
+NO_DATE = "YEAR-MO-DA HO:MI+ZONE"
 TEXT_HEADERS = ["game/Texts.h", "ui/UiTexts.h", "ui/CommandLineTexts.h"]
 PAGE_MARKUP = "web/index.html"
 PAGE_SCRIPTS = ["web/language.js", "web/page.js"]
@@ -179,9 +181,6 @@ def save_template(path, entries):
     }
     pot.extend(entries)
     pot.save(path)
-
-
-NO_DATE = "YEAR-MO-DA HO:MI+ZONE"
 
 
 def write_manual_template(path):
