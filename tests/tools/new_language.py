@@ -191,7 +191,7 @@ def recipe():
               f"the page's German table: {tables['de']}")
 
         # Its manual page, German where translated and English elsewhere, and
-        # its menu entry, which stays valid.
+        # its menu entry, which stays valid, as the metainfo does.
         page_de = manual_page(build, "de")
         check(".SH BEZEICHNUNG" in page_de and ".SH DESCRIPTION" in page_de,
               f"the German manual page's sections: {re.findall(r'^[.]SH .*', page_de, re.M)}")
@@ -202,6 +202,8 @@ def recipe():
         check("GenericName[de]=Seeschlachtspiel" in keys and "Name=Zanporu" in keys,
               f"the menu entry with the German catalog: {keys}")
         run(["desktop-file-validate", entry], cwd=source)
+        run(["appstreamcli", "validate", "--no-net",
+             os.path.join(build, "assets", "org.zanporu.Zanporu.metainfo.xml")], cwd=source)
 
         # The translator goes on: an incremental build carries the new text.
         translate(catalog, dict([LATER]))
