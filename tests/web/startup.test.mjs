@@ -65,11 +65,37 @@ const failures = [
      answer: {status: 404, body: ''}, languages: ['en-US', 'en'], texts: EnglishPageTexts},
     // A server whose policy allows scripts but no WebAssembly.
     {name: 'the server refuses WebAssembly', policy: "default-src 'self'; script-src 'self'; style-src 'self'"},
+    // The game failing inside its first handler, once it has drawn all it
+    // draws there: its boards' cells, its captions.
+    {name: 'the game fails at the end of its first handler', trap: () => {
+        const Instance = WebAssembly.Instance;
+        WebAssembly.Instance = function (module, imports) {
+            const {exports} = new Instance(module, imports);
+            return {exports: {...exports, Form1_Load() {
+                exports.Form1_Load();
+                throw new Error('the game failed as it started');
+            }}};
+        };
+    }},
+    // ... or halfway, when one of the page's functions it calls fails: here
+    // as it adds the right board's cells, the left board's already in.
+    {name: 'the game fails halfway through its first handler', trap: () => {
+        const appendChild = Node.prototype.appendChild;
+        Node.prototype.appendChild = function (child) {
+            if (this.id === 'Picture2') {
+                Node.prototype.appendChild = appendChild;
+                throw new Error('no room for the cells');
+            }
+            return appendChild.call(this, child);
+        };
+    }},
 ];
 
-for (const {name, path = null, answer = null, policy = null, languages = null, texts = PageTexts} of failures) {
+for (const {name, path = null, answer = null, policy = null, trap = null, languages = null,
+            texts = PageTexts} of failures) {
     test(`when ${name}, Label_L says so and the boards take nothing`, async () => {
-        const {game, server} = await openServed((asked) => asked === path ? answer : null, {ready: false},
+        const beforeLoad = trap && ((page) => page.evaluateOnNewDocument(trap));
+        const {game, server} = await openServed((asked) => asked === path ? answer : null, {ready: false, beforeLoad},
                                                 languages, policy ? {'Content-Security-Policy': policy} : {});
         // Closed whatever happens, so that a failing row does not keep the run waiting.
         try {
