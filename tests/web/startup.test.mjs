@@ -1,6 +1,7 @@
 // The page before and without its game: what it says with JavaScript off or
 // when the game cannot be loaded or started, and that nothing can be pressed
-// before the game is ready, while the first press that can be made is taken.
+// before the game is ready, while the first press that can be made is taken;
+// and that an older browser starts the game as well.
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 import {serve} from '../../web/serve.mjs';
@@ -188,4 +189,27 @@ test('a press at the first frame that shows the boards is taken', async () => {
     } finally {
         await server.close();
     }
+});
+
+// A browser older than the function that turns the module's text into its
+// bytes at once (every Safari before 18.2, Chromium before 140, Firefox
+// before 133): the game starts as its scripts run, and plays.
+test('without Uint8Array.fromBase64 the game starts and plays', async () => {
+    const game = await GamePage.open(site, {
+        ready: false,
+        beforeLoad: (page) => page.evaluateOnNewDocument(() => {
+            delete Uint8Array.fromBase64;
+        }),
+    });
+    const seen = await game.page.evaluate(() => ({
+        started: document.documentElement.classList.contains('started'),
+        fromBase64: typeof Uint8Array.fromBase64,
+    }));
+    assert.deepEqual(seen, {started: true, fromBase64: 'undefined'});
+    const referee = new Referee(false);
+    for (const index of [3, 10, 17]) {
+        await game.play(referee, 'right', index);
+    }
+    await game.fireToTheEnd(referee, [0, 1, 2], {toTheEnd: false});
+    await game.close();
 });
