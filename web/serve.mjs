@@ -242,9 +242,20 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
         const at = args.indexOf(name);
         return at >= 0 ? args.splice(at, 2)[1] : fallback;
     };
-    const port = Number(option('--port', 8080));
+    const port = Number(option('--port', '8080'));
     const base = option('--base', '/');
     const folder = args[0] ?? join(fileURLToPath(new URL('..', import.meta.url)), 'build/web/site');
-    const {url} = await serve(folder, {port, base});
-    console.log(`Serving ${folder} on ${url} (Ctrl+C to stop)`);
+    try {
+        if (!Number.isInteger(port) || port < 0 || port > 65535) {
+            throw new Error('The port must be a number from 0 to 65535');
+        }
+        if (!(await stat(folder)).isDirectory()) {
+            throw new Error(`Not a folder: ${folder}`);
+        }
+        const {url} = await serve(folder, {port, base});
+        console.log(`Serving ${folder} on ${url} (Ctrl+C to stop)`);
+    } catch (error) {
+        console.error(`serve.mjs: ${error.message}`);
+        process.exit(2);
+    }
 }
