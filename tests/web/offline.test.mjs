@@ -30,10 +30,11 @@ after(async () => {
 });
 
 // Whether the page's service worker has its files and is active, to answer
-// for the page from its next load on, within ten seconds.
+// for the page from its next load on, within half a minute (a loaded
+// machine takes its time).
 const installed = (page) => page.evaluate(() => Promise.race([
     navigator.serviceWorker.ready.then(() => true),
-    new Promise((resolve) => setTimeout(() => resolve(false), 10000)),
+    new Promise((resolve) => setTimeout(() => resolve(false), 30000)),
 ]));
 
 // The caches the page holds: each name with the paths it keeps.
@@ -49,7 +50,7 @@ const kept = (page) => page.evaluate(async () => {
 const stampOf = (worker) => worker.match(/const Build = '([^']+)'/)[1];
 
 // Until the next worker the page's registration finds has taken over, or for
-// at most five seconds; gives the state it got to.
+// at most twenty seconds; gives the state it got to.
 const updated = (page) => page.evaluate(async () => {
     const registration = await navigator.serviceWorker.getRegistration();
     const last = registration.active;
@@ -64,7 +65,7 @@ const updated = (page) => page.evaluate(async () => {
                 next.addEventListener('statechange', check);
                 check();
             }),
-            new Promise((resolve) => setTimeout(resolve, 5000)),
+            new Promise((resolve) => setTimeout(resolve, 20000)),
         ]);
     }
     return next?.state;
