@@ -190,16 +190,17 @@ for (const {name, headers} of servers) {
             const style = `${await readFile(join(folder, 'page.css'), 'utf8')}\n/* the next build */\n`;
             await writeFile(join(folder, 'page.css'), style);
             const markup = await readFile(join(folder, 'index.html'), 'utf8');
-            await writeFile(join(folder, 'index.html'),
-                            markup.replace(/<meta name="version" content="[^"]*">/, '<meta name="version" content="next">'));
+            await writeFile(join(folder, 'index.html'), markup.replace(/<meta name="version" content="[^"]*">/,
+                                                                      '<meta name="version" content="next">'));
 
             assert.equal(await updated(game.page), 'activated', 'the new worker took over with both tabs open');
             const after = await game.page.evaluate(async () => {
                 const names = {};
                 for (const name of await caches.keys()) {
-                    const paths = (await (await caches.open(name)).keys()).map((request) => new URL(request.url).pathname);
-                    names[name] = name.endsWith('next') ? 'the next build' :
-                        paths.length > 0 && paths.every((path) => path.startsWith('/zanporu-beta/')) ? 'the other copy' : name;
+                    const paths = (await (await caches.open(name)).keys())
+                        .map((request) => new URL(request.url).pathname);
+                    const ofTheOtherCopy = paths.length > 0 && paths.every((path) => path.startsWith('/zanporu-beta/'));
+                    names[name] = name.endsWith('next') ? 'the next build' : ofTheOtherCopy ? 'the other copy' : name;
                 }
                 const next = Object.keys(names).find((name) => names[name] === 'the next build');
                 return {
