@@ -138,14 +138,14 @@ function fileFor(root, base, pathname) {
 }
 
 // Resolves to {url, requests, close}; requests lists the path of every file of
-// the site asked for, as a path inside the site ("/" for its first page). The site is served at
-// `base`, a path ending in "/" ("/games/zanporu/"), the server's root unless
-// told. `intercept(path)`, if given, is awaited before each answer for a file
+// the site asked for, as a path inside the site ("/" for its first page). The
+// site is served at `base`, a path ending in "/" ("/games/zanporu/"), the
+// server's root unless told. `intercept(path)`, if given, is awaited before each answer for a file
 // of the site: it may hold the file back, or give {status, body} to answer
 // instead of the file.
 export function serve(folder, {port = 0, base = '/', headers = {}, intercept} = {}) {
     if (!base.startsWith('/') || !base.endsWith('/') || base.split('/').some((name) => name === '.' || name === '..')) {
-        return Promise.reject(new Error(`The base path must start and end with "/": ${base}`));
+        return Promise.reject(new Error(`The base path must start and end with "/", with no . or ..: ${base}`));
     }
     const root = resolve(folder);
     const requests = [];
