@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 
 namespace {
 
@@ -20,7 +19,7 @@ enum class Shape
 struct FieldRule
 {
     Shape shape;
-    std::initializer_list<std::string_view> words = {};
+    std::vector<std::string_view> words = {};
 };
 
 constexpr int CellFields = 36;
@@ -149,6 +148,16 @@ ParsedLine ParseProtocolLine(std::string_view text)
     if (text.size() > MaxLineBytes) {
         return parsed;
     }
+    // A refusal names the line's number wherever its first two words can be
+    // read, whatever comes after them.
+    if (text.substr(0, 2) == "zp") {
+        const std::size_t first = text.find(' ');
+        if (first != std::string_view::npos) {
+            const std::size_t second = text.find(' ', first + 1);
+            const std::size_t end = second == std::string_view::npos ? text.size() : second;
+            parsed.seq = NumberOf(text.substr(first + 1, end - first - 1)).value_or(0);
+        }
+    }
     std::vector<std::string_view> words;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -172,7 +181,6 @@ ParsedLine ParseProtocolLine(std::string_view text)
         return parsed;
     }
     const std::optional<std::uint32_t> seq = NumberOf(words[1]);
-    parsed.seq = seq.value_or(0);
     if (*NumberOf(tag.substr(2)) != ProtocolVersion) {
         parsed.fault = LineFault::Version;
         return parsed;
