@@ -291,7 +291,14 @@ RemoteSession::Check RemoteSession::OnError(const ProtocolLine& line)
     }
     const std::uint32_t seq = FieldNumber(line, 1);
     ports_.events.RefusedByRemote(kind, seq);
-    if (seq > state_.peerSeen && seq < state_.nextSeq) {
+    const bool ours = seq > state_.peerSeen && seq < state_.nextSeq;
+    if (ours && kind == RefusalKind::Opening) {
+        // The other side found a line of this one not to open its seal, and
+        // has left the game with a leave line of its own, which follows.
+        state_.phase = SessionPhase::Ended;
+        state_.outcome = SessionOutcome::RemoteLeft;
+        ports_.events.SessionEnded(SessionOutcome::RemoteLeft, LeaveReason::Cheat);
+    } else if (ours) {
         // The other side did not count a game line of this side's. This side
         // sends only what the rules allow, so the two no longer agree on the
         // game: the line is taken back, and the leave takes its number.
