@@ -249,9 +249,10 @@ RemoteSession::Check RemoteSession::OnWelcome(const ProtocolLine& line)
         return {true, RefusalKind::Range};
     }
     if (state_.hasSessionId) {
-        // A reconnection: the same session, and never a game behind this
-        // side's; a game ahead comes with the lines this side has missed.
-        if (session != state_.sessionId || game < state_.game.number) {
+        // A reconnection: the same session. The host may be a game ahead,
+        // with lines this side has missed, or one behind, when this side's
+        // rematch was lost on the way; never further behind.
+        if (session != state_.sessionId || game + 1 < state_.game.number) {
             return {true, RefusalKind::Game};
         }
     } else if (game != 1 || seen != 0) {

@@ -128,6 +128,7 @@ private slots:
     void liarCaught();
     void dropAndResume_data();
     void dropAndResume();
+    void resumeAcrossARematch();
     void guestRejected();
 };
 
@@ -362,6 +363,31 @@ void TestRemoteSession::dropAndResume()
                              expectedEvents.end());
         QCOMPARE(events, expectedEvents);
     }
+}
+
+void TestRemoteSession::resumeAcrossARematch()
+{
+    RemoteSessionPair pair;
+    pair.Connect();
+    Play(pair, QuickHostWin);
+    QVERIFY(pair.Host().Rematch());
+    QVERIFY(pair.Guest().Rematch());
+    // The host's rematch gets through, the guest's is lost: the guest is in
+    // the next game, the host still in the last one.
+    pair.Deliver(1);
+    pair.Drop();
+    QCOMPARE(pair.Guest().State().game.number, 2u);
+    QCOMPARE(pair.Host().State().game.number, 1u);
+
+    pair.Connect();
+
+    for (RemoteEnd* end : {&pair.host, &pair.guest}) {
+        QCOMPARE(end->session->State().game.number, 2u);
+        QCOMPARE(end->session->State().phase, SessionPhase::Placing);
+        QCOMPARE(ErrorsSent(*end), std::vector<std::string>{});
+    }
+    Play(pair, QuickGuestWin);
+    QCOMPARE(pair.Guest().State().outcome, SessionOutcome::LocalWon);
 }
 
 void TestRemoteSession::guestRejected()
