@@ -182,6 +182,8 @@ private slots:
     void lineSeenAgainIsIgnored();
     void hello_data();
     void hello();
+    void refusedByTheOtherSide_data();
+    void refusedByTheOtherSide();
 };
 
 void TestRemoteLines::hostileLine_data()
@@ -399,6 +401,64 @@ void TestRemoteLines::hello()
         QVERIFY(guest.State() == before);
         QCOMPARE(guest.host.log.events,
                  std::vector<std::string>{"rejected " + answer.mid(7).toStdString()});
+    }
+}
+
+void TestRemoteLines::refusedByTheOtherSide_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("leave"); // what the host sends, if anything
+    QTest::addColumn<int>("outcome");   // SessionOutcome
+    QTest::addColumn<int>("linesKept"); // of the host's own game lines
+
+    // The host has sent its commit (1) and a shot (2); the guest has seen the commit.
+    const int none = static_cast<int>(SessionOutcome::None);
+    QTest::newRow("its last line")
+        << "error turn 2"
+        << "zp1 2 leave protocol" << static_cast<int>(SessionOutcome::ProtocolFault) << 1;
+    QTest::newRow("a line found not to open")
+        << "error opening 2"
+        << "" << static_cast<int>(SessionOutcome::RemoteLeft) << 2;
+    QTest::newRow("a line seen already") << "error turn 1"
+                                         << "" << none << 2;
+    QTest::newRow("a line never sent") << "error turn 3"
+                                       << "" << none << 2;
+    QTest::newRow("a connection line") << "error syntax 0"
+                                       << "" << none << 2;
+}
+
+void TestRemoteLines::refusedByTheOtherSide()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, leave);
+    QFETCH(int, outcome);
+    QFETCH(int, linesKept);
+
+    ForgedGuest guest({0, 1, 2});
+    guest.Join();
+    guest.Commit();
+    HostCommits(guest);
+    HostFires(guest, 10);
+    guest.Host().Receive("zp1 0 ping 1");
+    const RemoteSessionState before = guest.State();
+    guest.host.lines.sent.clear();
+
+    guest.Host().Receive("zp1 0 " + error.toStdString());
+
+    const std::vector<std::string> sent = leave.isEmpty()
+                                              ? std::vector<std::string>{}
+                                              : std::vector<std::string>{leave.toStdString()};
+    QCOMPARE(guest.host.lines.sent, sent);
+    QCOMPARE(static_cast<int>(guest.State().outcome), outcome);
+    const std::vector<std::string> kept(before.sentGameLines.begin(),
+                                        before.sentGameLines.begin() + linesKept);
+    QCOMPARE(std::vector<std::string>(guest.State().sentGameLines.begin(),
+                                      guest.State().sentGameLines.begin() + linesKept),
+             kept);
+    if (outcome == static_cast<int>(SessionOutcome::None)) {
+        QVERIFY(guest.State() == before);
+    } else {
+        QCOMPARE(guest.State().phase, SessionPhase::Ended);
     }
 }
 
