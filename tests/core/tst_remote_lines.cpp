@@ -182,6 +182,8 @@ private slots:
     void lineSeenAgainIsIgnored();
     void hello_data();
     void hello();
+    void welcome_data();
+    void welcome();
     void refusedByTheOtherSide_data();
     void refusedByTheOtherSide();
 };
@@ -402,6 +404,81 @@ void TestRemoteLines::hello()
         QCOMPARE(guest.host.log.events,
                  std::vector<std::string>{"rejected " + answer.mid(7).toStdString()});
     }
+}
+
+void TestRemoteLines::welcome_data()
+{
+    QTest::addColumn<bool>("again");      // on a second connection, after a first welcome
+    QTest::addColumn<QString>("answer");  // the host's line, after "zp1 0 "
+    QTest::addColumn<QString>("refusal"); // empty where the guest takes it
+
+    const QString session = "00112233445566778899aabbccddeeff";
+    QTest::newRow("first") << false << "welcome 1 " + session + " 1 host 0"
+                           << "";
+    QTest::newRow("first, in game 2") << false << "welcome 1 " + session + " 2 guest 0"
+                                      << "game";
+    QTest::newRow("first, lines seen") << false << "welcome 1 " + session + " 1 host 1"
+                                       << "range";
+    QTest::newRow("the guest first in game 1") << false << "welcome 1 " + session + " 1 guest 0"
+                                               << "range";
+    QTest::newRow("version 2") << false << "welcome 2 " + session + " 1 host 0"
+                               << "version";
+    QTest::newRow("a second welcome") << false << "welcome 1 " + session + " 1 host 0"
+                                      << "turn";
+    QTest::newRow("again") << true << "welcome 1 " + session + " 1 host 0"
+                           << "";
+    QTest::newRow("again, another session")
+        << true << "welcome 1 ffeeddccbbaa99887766554433221100 1 host 0"
+        << "game";
+    QTest::newRow("again, the host a game ahead") << true << "welcome 1 " + session + " 2 guest 0"
+                                                  << "";
+    QTest::newRow("again, the guest's lines seen") << true << "welcome 1 " + session + " 1 host 1"
+                                                   << "";
+    QTest::newRow("again, lines seen never sent") << true << "welcome 1 " + session + " 1 host 2"
+                                                  << "range";
+}
+
+void TestRemoteLines::welcome()
+{
+    QFETCH(bool, again);
+    QFETCH(QString, answer);
+    QFETCH(QString, refusal);
+
+    RemoteEnd guest(3);
+    guest.session.emplace(RemoteSession::Guest(guest.Ports(), RemoteSession::Token{}));
+    RemoteSession& session = *guest.session;
+    session.ConnectionOpened();
+    QCOMPARE(guest.lines.sent,
+             std::vector<std::string>{"zp1 0 hello 1 1 00000000000000000000000000000000 0"});
+    const bool second = QTest::currentDataTag() == QByteArray("a second welcome");
+    if (again || second) {
+        session.Receive("zp1 0 welcome 1 00112233445566778899aabbccddeeff 1 host 0");
+        QVERIFY(session.State().linked);
+    }
+    if (again) {
+        QVERIFY(session.CommitFleet({0, 1, 2})); // its line 1
+        session.ConnectionLost();
+        session.ConnectionOpened();
+    }
+    const RemoteSessionState before = session.State();
+    guest.lines.sent.clear();
+
+    session.Receive("zp1 0 " + answer.toStdString());
+
+    if (!refusal.isEmpty()) {
+        RemoteSessionState expected = before;
+        expected.refusedLines += 1;
+        QVERIFY(session.State() == expected);
+        QCOMPARE(guest.lines.sent,
+                 std::vector<std::string>{"zp1 0 error " + refusal.toStdString() + " 0"});
+        return;
+    }
+    QVERIFY(session.State().linked);
+    QCOMPARE(session.State().phase, SessionPhase::Placing);
+    QCOMPARE(HexOf(session.State().sessionId), std::string("00112233445566778899aabbccddeeff"));
+    // After a reconnection the guest sends what the host has not seen.
+    const bool resend = again && !answer.endsWith(" 1");
+    QCOMPARE(guest.lines.sent.size(), std::size_t{resend ? 1u : 0u});
 }
 
 void TestRemoteLines::refusedByTheOtherSide_data()
