@@ -12,8 +12,6 @@
 
 namespace {
 
-using Step = void (*)(ForgedGuest&);
-
 void HostCommits(ForgedGuest& g)
 {
     QVERIFY(g.Host().CommitFleet({30, 31, 32}));
@@ -408,39 +406,51 @@ void TestRemoteLines::hello()
 
 void TestRemoteLines::welcome_data()
 {
-    QTest::addColumn<bool>("again");      // on a second connection, after a first welcome
+    QTest::addColumn<QString>(
+        "before"); // "fresh", "welcomed" on this connection, or "again" on a new one
     QTest::addColumn<QString>("answer");  // the host's line, after "zp1 0 "
     QTest::addColumn<QString>("refusal"); // empty where the guest takes it
 
     const QString session = "00112233445566778899aabbccddeeff";
-    QTest::newRow("first") << false << "welcome 1 " + session + " 1 host 0"
+    QTest::newRow("first") << "fresh"
+                           << "welcome 1 " + session + " 1 host 0"
                            << "";
-    QTest::newRow("first, in game 2") << false << "welcome 1 " + session + " 2 guest 0"
+    QTest::newRow("first, in game 2") << "fresh"
+                                      << "welcome 1 " + session + " 2 guest 0"
                                       << "game";
-    QTest::newRow("first, lines seen") << false << "welcome 1 " + session + " 1 host 1"
+    QTest::newRow("first, lines seen") << "fresh"
+                                       << "welcome 1 " + session + " 1 host 1"
                                        << "range";
-    QTest::newRow("the guest first in game 1") << false << "welcome 1 " + session + " 1 guest 0"
+    QTest::newRow("the guest first in game 1") << "fresh"
+                                               << "welcome 1 " + session + " 1 guest 0"
                                                << "range";
-    QTest::newRow("version 2") << false << "welcome 2 " + session + " 1 host 0"
+    QTest::newRow("version 2") << "fresh"
+                               << "welcome 2 " + session + " 1 host 0"
                                << "version";
-    QTest::newRow("a second welcome") << false << "welcome 1 " + session + " 1 host 0"
+    QTest::newRow("a second welcome") << "welcomed"
+                                      << "welcome 1 " + session + " 1 host 0"
                                       << "turn";
-    QTest::newRow("again") << true << "welcome 1 " + session + " 1 host 0"
+    QTest::newRow("again") << "again"
+                           << "welcome 1 " + session + " 1 host 0"
                            << "";
-    QTest::newRow("again, another session")
-        << true << "welcome 1 ffeeddccbbaa99887766554433221100 1 host 0"
-        << "game";
-    QTest::newRow("again, the host a game ahead") << true << "welcome 1 " + session + " 2 guest 0"
+    QTest::newRow("again, another session") << "again"
+                                            << "welcome 1 ffeeddccbbaa99887766554433221100 1 host 0"
+                                            << "game";
+    QTest::newRow("again, the host a game ahead") << "again"
+                                                  << "welcome 1 " + session + " 2 guest 0"
                                                   << "";
-    QTest::newRow("again, the guest's lines seen") << true << "welcome 1 " + session + " 1 host 1"
+    QTest::newRow("again, the guest's lines seen") << "again"
+                                                   << "welcome 1 " + session + " 1 host 1"
                                                    << "";
-    QTest::newRow("again, lines seen never sent") << true << "welcome 1 " + session + " 1 host 2"
+    QTest::newRow("again, lines seen never sent") << "again"
+                                                  << "welcome 1 " + session + " 1 host 2"
                                                   << "range";
 }
 
 void TestRemoteLines::welcome()
 {
-    QFETCH(bool, again);
+    QFETCH(QString, before);
+    const bool again = before == "again";
     QFETCH(QString, answer);
     QFETCH(QString, refusal);
 
@@ -450,8 +460,7 @@ void TestRemoteLines::welcome()
     session.ConnectionOpened();
     QCOMPARE(guest.lines.sent,
              std::vector<std::string>{"zp1 0 hello 1 1 00000000000000000000000000000000 0"});
-    const bool second = QTest::currentDataTag() == QByteArray("a second welcome");
-    if (again || second) {
+    if (before != "fresh") {
         session.Receive("zp1 0 welcome 1 00112233445566778899aabbccddeeff 1 host 0");
         QVERIFY(session.State().linked);
     }
@@ -460,13 +469,13 @@ void TestRemoteLines::welcome()
         session.ConnectionLost();
         session.ConnectionOpened();
     }
-    const RemoteSessionState before = session.State();
+    const RemoteSessionState state = session.State();
     guest.lines.sent.clear();
 
     session.Receive("zp1 0 " + answer.toStdString());
 
     if (!refusal.isEmpty()) {
-        RemoteSessionState expected = before;
+        RemoteSessionState expected = state;
         expected.refusedLines += 1;
         QVERIFY(session.State() == expected);
         QCOMPARE(guest.lines.sent,
