@@ -406,8 +406,9 @@ void TestRemoteLines::hello()
 
 void TestRemoteLines::welcome_data()
 {
-    QTest::addColumn<QString>(
-        "before"); // "fresh", "welcomed" on this connection, or "again" on a new one
+    // What came first: nothing ("fresh"), a welcome on this connection
+    // ("welcomed"), or one on a connection since lost ("again").
+    QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("answer");  // the host's line, after "zp1 0 "
     QTest::addColumn<QString>("refusal"); // empty where the guest takes it
 
