@@ -146,7 +146,8 @@ public:
     }
     virtual void RematchOffered() {}
     virtual void RematchBegins(std::uint32_t game) { (void)game; }
-    // The reason is the one of the leave line sent or received.
+    // The reason is the one of the leave line sent or received; bye for a
+    // guest the host rejected, where there is none.
     virtual void SessionEnded(SessionOutcome outcome, LeaveReason reason)
     {
         (void)outcome, (void)reason;
