@@ -1,0 +1,409 @@
+#include "HostServer.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+
+namespace {
+
+// A request head larger than this is no request of the page.
+constexpr qsizetype MaxHeadBytes = 8192;
+
+QByteArray ReasonOf(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 431:
+        return "Request Header Fields Too Large";
+    }
+    return "Error";
+}
+
+void Respond(QTcpSocket* socket, int status, const QList<QPair<QByteArray, QByteArray>>& headers,
+             const QByteArray& body = {})
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonOf(status) + "\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : headers) {
+        out += name + ": " + value + "\r\n";
+        hasLength = hasLength || name == "Content-Length";
+    }
+    if (!hasLength && status != 304) {
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
+    // One request per connection: the page asks for a handful of files.
+    out += "Connection: close\r\n\r\n" + body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}
+
+struct RequestHead
+{
+    QByteArray method;
+    QByteArray target;
+    std::map<QByteArray, QByteArray> headers; // names in lower case
+};
+
+std::optional<RequestHead> ParseHead(const QByteArray& head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> words = lines.front().trimmed().split(' ');
+    if (words.size() != 3 || (words[2] != "HTTP/1.1" && words[2] != "HTTP/1.0")) {
+        return std::nullopt;
+    }
+    RequestHead request{words[0], words[1], {}};
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) {
+            return std::nullopt;
+        }
+        request.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
+    }
+    return request;
+}
+
+QByteArray HeaderOf(const RequestHead& request, const QByteArray& name)
+{
+    const auto found = request.headers.find(name);
+    return found == request.headers.end() ? QByteArray() : found->second;
+}
+
+bool AsksForSocket(const RequestHead& request)
+{
+    const QByteArray path = request.target.left(
+        request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
+    return path == "/ws" && HeaderOf(request, "upgrade").toLower().split(',').contains("websocket");
+}
+
+} // namespace
+
+HostServer::HostServer(const HostOptions& options, RandomBytes& random, const Sha256& sha256,
+                       RemoteSessionEvents& events, QObject* parent)
+    : QObject(parent), SessionEventsRelay(events), options_(options), site_(options.siteFolder),
+      session_(RemoteSession::Host({*this, random, sha256, *this})), tcp_(new QTcpServer(this)),
+      sockets_(
+          new QWebSocketServer(QStringLiteral("zanporu"), QWebSocketServer::NonSecureMode, this))
+{
+    sockets_->setHandshakeTimeout(options_.timings.handshake);
+    connect(tcp_, &QTcpServer::newConnection, this, &HostServer::TakeConnection);
+    connect(sockets_, &QWebSocketServer::newConnection, this, &HostServer::TakeSocket);
+    keepAlive_.setInterval(std::min(options_.timings.ping, options_.timings.away / 3));
+    connect(&keepAlive_, &QTimer::timeout, this, &HostServer::KeepAlive);
+}
+
+HostServer::~HostServer()
+{
+    // The sockets go with their parents; the session must not speak to them.
+    guest_ = nullptr;
+}
+
+bool HostServer::Start(QString* error)
+{
+    if (!site_.IsUsable()) {
+        *error = QStringLiteral("The page's files are not in %1.").arg(options_.siteFolder);
+        return false;
+    }
+    if (options_.address.isNull() || options_.address == QHostAddress::AnyIPv4 ||
+        options_.address == QHostAddress::AnyIPv6 || options_.address == QHostAddress::Any) {
+        *error = QStringLiteral("There is no single address to host on.");
+        return false;
+    }
+    if (!tcp_->listen(options_.address, 0)) {
+        *error = QStringLiteral("Cannot listen on %1: %2")
+                     .arg(options_.address.toString(), tcp_->errorString());
+        return false;
+    }
+    port_ = tcp_->serverPort();
+    keepAlive_.start();
+    return true;
+}
+
+void HostServer::Cancel()
+{
+    if (!session_.Leave(LeaveReason::Bye)) {
+        Stop();
+    }
+    // Otherwise the session has ended, and SessionEnded stopped the host.
+}
+
+bool HostServer::IsListening() const
+{
+    return tcp_->isListening();
+}
+
+JoinLink HostServer::Link() const
+{
+    return LinkFor(options_.address, port_, session_.LinkToken());
+}
+
+bool HostServer::LockedOut() const
+{
+    return lockedSince_.isValid() && !lockedSince_.hasExpired(options_.timings.lockout.count());
+}
+
+void HostServer::TakeConnection()
+{
+    while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
+        if (LockedOut()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadRequestHead(socket); });
+        // A connection that never finishes its request is not kept waiting on.
+        QTimer::singleShot(options_.timings.handshake, socket, [socket] {
+            if (socket->property("zanporuAnswered").isNull()) {
+                socket->abort();
+            }
+        });
+        ReadRequestHead(socket);
+    }
+}
+
+void HostServer::ReadRequestHead(QTcpSocket* socket)
+{
+    // The head stays in the socket until it is whole: the socket server reads
+    // the handshake itself when the request is one for /ws.
+    const QByteArray seen = socket->peek(MaxHeadBytes + 4);
+    const qsizetype end = seen.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (seen.size() > MaxHeadBytes) {
+            socket->setProperty("zanporuAnswered", true);
+            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            Respond(socket, 431, {});
+        }
+        return;
+    }
+    socket->setProperty("zanporuAnswered", true);
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    const QByteArray head = seen.left(end);
+    const std::optional<RequestHead> request = ParseHead(head);
+    if (request && AsksForSocket(*request)) {
+        // Only the page this host served may open the socket: a page of any
+        // other site the guest's browser has open would send its own origin.
+        if (HeaderOf(*request, "origin") != Link().Origin().toLatin1() ||
+            session_.State().phase == SessionPhase::Ended) {
+            socket->read(end + 4);
+            Respond(socket, 403, {});
+            return;
+        }
+        // The socket server takes the connection as its own from here.
+        disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        sockets_->handleConnection(socket);
+        return;
+    }
+    socket->read(end + 4);
+    AnswerFile(socket, head);
+}
+
+void HostServer::AnswerFile(QTcpSocket* socket, const QByteArray& head)
+{
+    const std::optional<RequestHead> request = ParseHead(head);
+    if (!request) {
+        Respond(socket, 400, {});
+        return;
+    }
+    const SiteResponse response =
+        site_.Answer({request->method, request->target, HeaderOf(*request, "if-none-match")});
+    Respond(socket, response.status, response.headers, response.body);
+}
+
+void HostServer::TakeSocket()
+{
+    while (QWebSocket* socket = sockets_->nextPendingConnection()) {
+        // Before a single frame is read: Qt would take frames of about 2 GiB.
+        socket->setMaxAllowedIncomingFrameSize(MaxFrameBytes);
+        socket->setMaxAllowedIncomingMessageSize(MaxFrameBytes);
+        socket->setParent(this);
+        Peer& peer = peers_[socket];
+        peer.heard.start();
+        peer.filled.start();
+        peer.allowance = options_.timings.burstLines;
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString& text) { ReadLine(socket, text); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket] {
+            Drop(socket, QWebSocketProtocol::CloseCodeDatatypeNotSupported,
+                 QStringLiteral("text lines only"));
+        });
+        connect(socket, &QWebSocket::pong, this, [this, socket] {
+            const auto found = peers_.find(socket);
+            if (found != peers_.end()) {
+                found->second.heard.restart();
+            }
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            if (socket == guest_) {
+                Detach();
+            }
+            peers_.erase(socket);
+            socket->deleteLater();
+        });
+        // A connection that says nothing is not kept: its hello comes first.
+        QTimer::singleShot(options_.timings.handshake, socket, [this, socket] {
+            if (socket != guest_ && peers_.count(socket) != 0) {
+                Drop(socket, QWebSocketProtocol::CloseCodePolicyViolated,
+                     QStringLiteral("no hello"));
+            }
+        });
+    }
+}
+
+bool HostServer::WithinRate(Peer& peer) const
+{
+    const double refill =
+        static_cast<double>(peer.filled.restart()) / 1000.0 * options_.timings.linesPerSecond;
+    peer.allowance = std::min<double>(options_.timings.burstLines, peer.allowance + refill);
+    if (peer.allowance < 1) {
+        return false;
+    }
+    peer.allowance -= 1;
+    return true;
+}
+
+void HostServer::ReadLine(QWebSocket* socket, const QString& text)
+{
+    const auto found = peers_.find(socket);
+    if (found == peers_.end()) {
+        return;
+    }
+    found->second.heard.restart();
+    if (!WithinRate(found->second)) {
+        Drop(socket, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too fast"));
+        return;
+    }
+    if (socket != guest_) {
+        // A new connection: the guest coming back when its old one is dead,
+        // or someone else while the guest plays.
+        if (guest_ != nullptr && Alive(guest_)) {
+            socket->sendTextMessage(QStringLiteral("zp1 0 reject full"));
+            Drop(socket, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("full"));
+            return;
+        }
+        if (guest_ != nullptr) {
+            QWebSocket* dead = guest_;
+            Detach();
+            Drop(dead, QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("replaced"));
+        }
+        Attach(socket);
+    }
+    turnAway_ = false;
+    session_.Receive(text.toUtf8().toStdString());
+    if (turnAway_ && guest_ == socket) {
+        Detach();
+        Drop(socket, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("rejected"));
+    }
+}
+
+void HostServer::Attach(QWebSocket* socket)
+{
+    guest_ = socket;
+    session_.ConnectionOpened();
+}
+
+void HostServer::Detach()
+{
+    guest_ = nullptr;
+    session_.ConnectionLost();
+    KeepAlive();
+}
+
+void HostServer::Drop(QWebSocket* socket, int closeCode, const QString& why)
+{
+    peers_.erase(socket);
+    socket->close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), why);
+}
+
+bool HostServer::Alive(QWebSocket* socket) const
+{
+    const auto found = peers_.find(socket);
+    return found != peers_.end() && socket->state() == QAbstractSocket::ConnectedState &&
+           !found->second.heard.hasExpired(options_.timings.away.count());
+}
+
+void HostServer::KeepAlive()
+{
+    if (guest_ != nullptr) {
+        session_.Ping();
+    }
+    const bool away = everLinked_ && (guest_ == nullptr || !Alive(guest_));
+    if (away != away_) {
+        away_ = away;
+        emit guestAwayChanged(away_);
+    }
+}
+
+void HostServer::SendLine(const std::string& line)
+{
+    if (guest_ != nullptr) {
+        guest_->sendTextMessage(QString::fromStdString(line));
+    }
+}
+
+void HostServer::Linked()
+{
+    SessionEventsRelay::Linked();
+    const bool first = !everLinked_;
+    everLinked_ = true;
+    KeepAlive();
+    if (first) {
+        emit guestJoined();
+    }
+}
+
+void HostServer::HelloRejected(RejectReason reason)
+{
+    SessionEventsRelay::HelloRejected(reason);
+    turnAway_ = true;
+    if (reason == RejectReason::Token && ++wrongTokens_ >= options_.timings.wrongTokens) {
+        wrongTokens_ = 0;
+        lockedSince_.start();
+    }
+}
+
+void HostServer::SessionEnded(SessionOutcome outcome, LeaveReason reason)
+{
+    SessionEventsRelay::SessionEnded(outcome, reason);
+    // The leave line is on its way; the sockets close after it.
+    Stop();
+}
+
+void HostServer::Stop()
+{
+    if (!tcp_->isListening() && peers_.empty() && guest_ == nullptr) {
+        return;
+    }
+    tcp_->close();
+    keepAlive_.stop();
+    guest_ = nullptr;
+    std::vector<QWebSocket*> open;
+    for (const auto& [socket, peer] : peers_) {
+        open.push_back(socket);
+    }
+    peers_.clear();
+    for (QWebSocket* socket : open) {
+        socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("the game is over"));
+    }
+    for (QTcpSocket* socket : tcp_->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
+        socket->abort();
+    }
+    emit stopped();
+}

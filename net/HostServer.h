@@ -1,0 +1,105 @@
+#pragma once
+
+#include "JoinLink.h"
+#include "NetTimings.h"
+#include "SessionEventsRelay.h"
+#include "SiteFolder.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+struct HostOptions
+{
+    QHostAddress address; // the one address listened on; never every interface
+    QString siteFolder;   // the page's files
+    NetTimings timings;
+};
+
+// The desktop as host: one port on one address, open only while a game is
+// offered or played. It serves the page's files to the guest's browser and
+// takes the guest's socket at /ws, from the page's own origin only, one guest
+// at a time, lines of at most 4096 bytes, at a bounded rate. Every received
+// line goes to the session and every line of the session goes out as a text
+// frame. A guest whose connection died may connect again and resume; after
+// ten wrong tokens no connection is taken for a minute. It stops listening
+// when the session ends or the offer is cancelled.
+class HostServer final : public QObject, private LineSender, private SessionEventsRelay
+{
+    Q_OBJECT
+
+public:
+    HostServer(const HostOptions& options, RandomBytes& random, const Sha256& sha256,
+               RemoteSessionEvents& events, QObject* parent = nullptr);
+    ~HostServer() override;
+
+    // Opens the port; false, with the sentence why, when the page's files are
+    // missing or the address cannot be listened on.
+    bool Start(QString* error);
+    // Leaves the session, if a guest has joined, and stops listening.
+    void Cancel();
+
+    bool IsListening() const;
+    quint16 Port() const { return port_; }
+    JoinLink Link() const;
+    RemoteSession& Session() { return session_; }
+    const RemoteSession& Session() const { return session_; }
+    // A guest that had joined has no connection, or has been silent too long.
+    bool GuestAway() const { return away_; }
+    bool LockedOut() const;
+
+signals:
+    void guestJoined();
+    void guestAwayChanged(bool away);
+    void stopped();
+
+private:
+    struct Peer
+    {
+        QElapsedTimer heard;  // since its last frame
+        QElapsedTimer filled; // since its rate allowance was last topped up
+        double allowance = 0;
+    };
+
+    void SendLine(const std::string& line) override;
+    void Linked() override;
+    void HelloRejected(RejectReason reason) override;
+    void SessionEnded(SessionOutcome outcome, LeaveReason reason) override;
+
+    void TakeConnection();
+    void ReadRequestHead(QTcpSocket* socket);
+    void AnswerFile(QTcpSocket* socket, const QByteArray& head);
+    void TakeSocket();
+    void ReadLine(QWebSocket* socket, const QString& text);
+    void Attach(QWebSocket* socket);
+    void Detach();
+    void Drop(QWebSocket* socket, int closeCode, const QString& why);
+    bool Alive(QWebSocket* socket) const;
+    bool WithinRate(Peer& peer) const;
+    void KeepAlive();
+    void Stop();
+
+    HostOptions options_;
+    SiteFolder site_;
+    RemoteSession session_;
+    QTcpServer* tcp_;
+    QWebSocketServer* sockets_;
+    quint16 port_ = 0;
+    std::map<QWebSocket*, Peer> peers_;
+    QWebSocket* guest_ = nullptr; // the connection the session speaks through
+    bool turnAway_ = false;       // the session rejected the guest's hello
+    bool everLinked_ = false;
+    bool away_ = false;
+    int wrongTokens_ = 0;
+    QElapsedTimer lockedSince_;
+    QTimer keepAlive_;
+};
