@@ -323,7 +323,7 @@ void HostServer::Detach()
 {
     guest_ = nullptr;
     session_.ConnectionLost();
-    KeepAlive();
+    UpdateAway();
 }
 
 void HostServer::Drop(QWebSocket* socket, int closeCode, const QString& why)
@@ -344,6 +344,11 @@ void HostServer::KeepAlive()
     if (guest_ != nullptr) {
         session_.Ping();
     }
+    UpdateAway();
+}
+
+void HostServer::UpdateAway()
+{
     const bool away = everLinked_ && (guest_ == nullptr || !Alive(guest_));
     if (away != away_) {
         away_ = away;
@@ -363,7 +368,7 @@ void HostServer::Linked()
     SessionEventsRelay::Linked();
     const bool first = !everLinked_;
     everLinked_ = true;
-    KeepAlive();
+    UpdateAway();
     if (first) {
         emit guestJoined();
     }

@@ -86,6 +86,7 @@ private:
     bool Alive(QWebSocket* socket) const;
     bool WithinRate(Peer& peer) const;
     void KeepAlive();
+    void UpdateAway();
     void Stop();
 
     HostOptions options_;
