@@ -199,6 +199,12 @@ void TestNetHost::servesThePageAndRefusesTheRest_data()
         << get("/%2e%2e/secret.html") << QByteArray("HTTP/1.1 404 Not Found") << QByteArray();
     QTest::newRow("encoded slash")
         << get("/..%2fsecret.html") << QByteArray("HTTP/1.1 404 Not Found") << QByteArray();
+    QTest::newRow("an encoded slash that stays inside")
+        << get("/sub%2findex.html") << QByteArray("HTTP/1.1 404 Not Found") << QByteArray();
+    QTest::newRow("dot dot that stays inside")
+        << get("/sub/%2e%2e/index.html") << QByteArray("HTTP/1.1 404 Not Found") << QByteArray();
+    QTest::newRow("a dot segment")
+        << get("/./index.html") << QByteArray("HTTP/1.1 404 Not Found") << QByteArray();
     QTest::newRow("backslash") << get("/..%5csecret.html") << QByteArray("HTTP/1.1 404 Not Found")
                                << QByteArray();
     QTest::newRow("NUL") << get("/index.html%00.png") << QByteArray("HTTP/1.1 404 Not Found")
