@@ -69,6 +69,15 @@ const choices = [
     [['fr-FR', 'fr', 'ja'], 'ja'],
     [['fr-FR', 'de', 'en', 'ja'], 'en'],
     [['fr-FR', 'de-DE', 'zh-TW'], 'en'],
+    // The C locale names no language and means Japanese, as in the window,
+    // wherever it stands in the list; WebKitGTK reports C.UTF-8 as "C".
+    [['C'], 'ja'],
+    [['C.UTF-8'], 'ja'],
+    [['POSIX'], 'ja'],
+    [['fr-FR', 'C', 'en'], 'ja'],
+    [['en-US', 'POSIX'], 'en'],
+    // Only the locale itself: a language whose name begins with C is none.
+    [['Ca', 'en'], 'en'],
 ];
 
 for (const [languages, language] of choices) {
