@@ -12,6 +12,7 @@ import puppeteer from 'puppeteer-core';
 
 export const BrowserName = process.env.ZANPORU_BROWSER ?? 'chromium';
 export const InFirefox = BrowserName === 'firefox';
+export const InWebKit = BrowserName === 'webkit';
 
 // The first of the names on PATH; `variable` names the browser instead.
 function findOnPath(variable, names) {
