@@ -8,7 +8,8 @@ import {Layout, cellOrigin} from './site.mjs';
 import {Referee} from './referee.mjs';
 import {Expected} from './texts.mjs';
 import {ScreenPage, Screens, startSite} from './screens.mjs';
-import {InFirefox} from './browser.mjs';
+import {InFirefox, InWebKit} from './browser.mjs';
+import {unseenInWebKit} from './webkit.mjs';
 
 let site;
 before(async () => {
@@ -54,7 +55,9 @@ const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.
 
 describe('every screen', () => {
     for (const screen of Screens) {
-        test(`${screen.name}: all on the page, none beside it, large enough`, async () => {
+        test(`${screen.name}: all on the page, none beside it, large enough`, {
+            skip: InWebKit && unseenInWebKit(screen.viewport),
+        }, async () => {
             const game = await ScreenPage.open(site, {viewport: screen.viewport});
             const ids = [...Object.keys(Layout), ...cellIds];
             const seen = await measure(game.page, ids);
@@ -110,7 +113,9 @@ describe('every screen', () => {
     // The dialog lies wholly on the screen with its caption; each option and
     // "閉じる" take a pointer at their centre.
     for (const screen of Screens) {
-        test(`${screen.name}: the dialog whole and every choice in it at hand`, async () => {
+        test(`${screen.name}: the dialog whole and every choice in it at hand`, {
+            skip: InWebKit && unseenInWebKit(screen.viewport),
+        }, async () => {
             const game = await ScreenPage.open(site, {viewport: screen.viewport});
             await game.page.$eval('#SetBtn', (button) => button.scrollIntoView({block: 'center'}));
             await game.click('SetBtn');
@@ -179,7 +184,7 @@ describe('the dialog\'s frame', () => {
     }
 });
 
-describe('taps', () => {
+describe('taps', {skip: InWebKit && 'WebKitGTK takes no touch over WebDriver'}, () => {
     for (const screen of Screens.filter((screen) => screen.viewport.hasTouch)) {
         test(`${screen.name}: a whole game by taps`, async () => {
             const game = await ScreenPage.open(site, {viewport: screen.viewport});

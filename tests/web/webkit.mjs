@@ -60,7 +60,15 @@ const Keys = {
     ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
 };
 const Buttons = {left: 0, middle: 1, right: 2};
-const ElementKey = 'element-6066-11e4-a52f-4a5c1a9f5e7d';
+
+// The MiniBrowser's header bar keeps its window this wide at least.
+export const NarrowestView = 447;
+
+// Why a test on a screen of this size cannot run in WebKitGTK, or false.
+export function unseenInWebKit({width}) {
+    return width < NarrowestView && `WebKitGTK's MiniBrowser has no window narrower than ${NarrowestView} pixels`;
+}
+const ElementKey = 'element-6066-11e4-a52e-4f735466cecf';
 
 class Session {
     constructor(url) {
@@ -351,6 +359,9 @@ class WebKitPage {
     // The window sized so that its view is the viewport's size; the density
     // and touch of a phone are not WebKitGTK's to emulate.
     async setViewport({width, height}) {
+        if (width < NarrowestView) {
+            throw new Error(`WebKitGTK shows no view narrower than ${NarrowestView} pixels, not ${width}`);
+        }
         const session = await this.session();
         let rect = {width, height};
         for (let tries = 0; tries < 4; ++tries) {
@@ -383,8 +394,13 @@ class WebKitPage {
 
     async close() {
         const session = await this.session();
-        await session.send('DELETE', '/window');
+        // Whatever window is left becomes the current one: a new window is
+        // opened from a current one.
+        const left = await session.send('DELETE', '/window');
         this.browserOf.current = null;
+        if (left.length > 0) {
+            await this.browserOf.on(left[0]);
+        }
     }
 }
 
