@@ -96,10 +96,11 @@ async function launchFirefox(profile, {javascript, languages, prefs}) {
 // page can also be told so; Firefox knows it only for the whole browser).
 // Firefox takes further preferences of its own in prefs, Chromium in
 // chromiumPreferences (its profile's Preferences file).
-export async function launchBrowser({javascript = true, languages = ['ja'], prefs = {}, chromiumPreferences} = {}) {
+// WebKitGTK takes the dark scheme for the whole browser, with dark true.
+export async function launchBrowser({javascript = true, languages = ['ja'], prefs = {}, chromiumPreferences, dark} = {}) {
     // WebKitGTK's languages follow its locale, C: Japanese to the page.
     if (InWebKit) {
-        return launchWebKit();
+        return launchWebKit({dark});
     }
     const profile = await mkdtemp(join(tmpdir(), `zanporu-${BrowserName}-`));
     const browser = InFirefox ? await launchFirefox(profile, {javascript, languages, prefs})

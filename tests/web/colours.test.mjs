@@ -19,10 +19,12 @@ let darkSite;
 let contrast;
 before(async () => {
     site = await startSite();
-    // Firefox knows the scheme only for the whole browser.
-    if (InFirefox) {
-        const browser = await launchBrowser({prefs: {'layout.css.prefers-color-scheme.content-override': 0}});
+    // Firefox and WebKitGTK know the scheme only for the whole browser.
+    if (InFirefox || InWebKit) {
+        const browser = await launchBrowser({prefs: {'layout.css.prefers-color-scheme.content-override': 0}, dark: true});
         darkSite = {...site, browser, close: () => browser.close()};
+    }
+    if (InFirefox) {
         contrast = await startSiteInContrastTheme(site);
     }
 });
@@ -163,17 +165,22 @@ async function judgeBoard(shot, box, name) {
     return problems;
 }
 
-// Each text stands out from its own ground: enough of its pixels by 4.5:1.
+// Each text stands out from its own ground: of the pixels its letters ink,
+// the cores of the strokes (a quarter, the rest being soft edges) by 4.5:1.
 function judgeText(shot, box, name) {
     const inner = {x: box.x + 2, y: box.y + 2, width: box.width - 4, height: box.height - 4};
     const ground = commonest(shot, inner);
+    let inked = 0;
     let standing = 0;
     for (let y = Math.ceil(inner.y); y < inner.y + inner.height; ++y) {
         for (let x = Math.ceil(inner.x); x < inner.x + inner.width; ++x) {
-            standing += contrast_(shot.at(x, y), ground) >= 4.5 ? 1 : 0;
+            const against = contrast_(shot.at(x, y), ground);
+            inked += against >= 1.2 ? 1 : 0;
+            standing += against >= 4.5 ? 1 : 0;
         }
     }
-    return {ground, problems: standing < 40 ? [`${name}: ${standing} pixels stand out from ${hex(ground)} by 4.5:1`] : []};
+    const whole = inked >= 20 && standing >= 0.25 * inked;
+    return {ground, problems: whole ? [] : [`${name}: ${standing} of ${inked} inked pixels stand out from ${hex(ground)} by 4.5:1`]};
 }
 
 const texts = ['Label_R', 'Label_L', 'StartBtn', 'SetBtn'];
@@ -181,10 +188,10 @@ const dialogTexts = ['DialogCaption', 'legend', 'TwoPlayerOpt_0', 'TwoPlayerOpt_
 
 // The page in one scheme: ships placed, a few shots fired, a cell focused.
 async function openIn(scheme, viewport) {
-    const game = await ScreenPage.open(scheme === 'dark' && InFirefox ? darkSite : site, {
+    const game = await ScreenPage.open(scheme === 'dark' && darkSite ? darkSite : site, {
         viewport,
         beforeLoad: async (page) => {
-            if (!InFirefox) {
+            if (!darkSite) {
                 await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
             }
         },
@@ -196,6 +203,29 @@ async function openIn(scheme, viewport) {
     }
     await game.fireToTheEnd(referee, [0, 1, 2, 3], {toTheEnd: false});
     return game;
+}
+
+// Until what the page has done is on the screen.
+const painted = (page) => page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+// A part of the page scrolled into view, where it then lies on the screen.
+async function scrolledTo(page, id) {
+    await page.evaluate((id) => (id === 'legend' ? document.querySelector('#Frame2 legend') : document.getElementById(id))
+        .scrollIntoView({block: 'nearest'}), id);
+    await painted(page);
+    return (await boxesOf(page, [id]))[id];
+}
+
+// A screenshot of one part of the page. WebKitGTK draws an element's own
+// screenshot without the ground behind it: there the part is cut from the
+// screen's.
+async function shootPart(page, id) {
+    if (InWebKit) {
+        const {x, y, width, height} = await scrolledTo(page, id);
+        return page.screenshot({encoding: 'base64', clip: {x, y, width, height}});
+    }
+    return (await page.$(id === 'legend' ? '#Frame2 legend' : `#${id}`)).screenshot({encoding: 'base64'});
 }
 
 // The screen in view, at the density the browser gives its screenshots.
@@ -216,10 +246,15 @@ const screens = [
     Screens[0],
 ];
 
-describe('light and dark', {skip: InWebKit && 'WebKitGTK takes its scheme from the desktop\'s theme alone'}, () => {
+describe('light and dark', () => {
     for (const {scheme, ground, buttons} of schemes) {
         for (const screen of screens) {
-            test(`${scheme}, ${screen.name}: lines and letters by 3:1, texts by 4.5:1, the pictures on light grey`, async () => {
+            test(`${scheme}, ${screen.name}: lines and letters by 3:1, texts by 4.5:1, the pictures on light grey`, {
+                skip: InWebKit && (screen.viewport.deviceScaleFactor > 1 ?
+                    'WebKitGTK draws a phone\'s view at one pixel per page pixel, where the scaled grid\'s thin lines blur' :
+                    scheme === 'light' && 'WebKitGTK draws the light page\'s buttons as GTK does, their thin text few ' +
+                        'pixels dark enough at one pixel per page pixel'),
+            }, async () => {
                 const game = await openIn(scheme, screen.viewport);
                 const problems = [];
                 // Each part judged on a screenshot of its own, which the
@@ -228,10 +263,11 @@ describe('light and dark', {skip: InWebKit && 'WebKitGTK takes its scheme from t
                     const grounds = {};
                     let shot;
                     for (const id of ids) {
-                        const element = await game.page.$(id === 'legend' ? '#Frame2 legend' : `#${id}`);
-                        const {scale, width, height} = (await boxesOf(game.page, [id]))[id];
-                        shot = await decode(game.site, await element.screenshot({encoding: 'base64'}), width);
-                        const box = {x: 0, y: 0, width, height, scale};
+                        const {scale, width, height} = await scrolledTo(game.page, id);
+                        shot = await decode(game.site, await shootPart(game.page, id), width);
+                        // Label_R reaches under the buttons: its text lies in
+                        // its left part, as in the window.
+                        const box = {x: 0, y: 0, width: id === 'Label_R' ? 130 * scale : width, height, scale};
                         if (id.startsWith('Picture')) {
                             if (id !== 'Picture3') {
                                 problems.push(...await judgeBoard(shot, box, id));
@@ -271,10 +307,14 @@ describe('light and dark', {skip: InWebKit && 'WebKitGTK takes its scheme from t
 
     // Every rule for the dark scheme taken out of the style sheet, the light
     // page must draw the same pixels: they change nothing there.
+    // WebKitGTK draws a scaled page anew after any change of style, a few of
+    // its soft edges otherwise: there the page is compared at the window's
+    // size only.
     test('the dark rules change no pixel of the light page', async () => {
-        for (const screen of screens) {
+        for (const screen of InWebKit ? screens.slice(0, 1) : screens) {
             const game = await openIn('light', screen.viewport);
             await game.click('SetBtn');
+            await painted(game.page);
             const plain = await game.page.screenshot({encoding: 'base64'});
             const taken = await game.page.evaluate(() => {
                 let count = 0;
@@ -292,6 +332,7 @@ describe('light and dark', {skip: InWebKit && 'WebKitGTK takes its scheme from t
                 return count;
             });
             assert.ok(taken > 0, 'the style sheet has rules for the dark scheme');
+            await painted(game.page);
             const without = await game.page.screenshot({encoding: 'base64'});
             assert.ok(plain === without, `${screen.name}: the light page drawn alike without the dark rules`);
             await game.closeDialog('button');

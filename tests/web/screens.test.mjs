@@ -9,7 +9,6 @@ import {Referee} from './referee.mjs';
 import {Expected} from './texts.mjs';
 import {ScreenPage, Screens, startSite} from './screens.mjs';
 import {InFirefox, InWebKit} from './browser.mjs';
-import {unseenInWebKit} from './webkit.mjs';
 
 let site;
 before(async () => {
@@ -55,9 +54,7 @@ const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.
 
 describe('every screen', () => {
     for (const screen of Screens) {
-        test(`${screen.name}: all on the page, none beside it, large enough`, {
-            skip: InWebKit && unseenInWebKit(screen.viewport),
-        }, async () => {
+        test(`${screen.name}: all on the page, none beside it, large enough`, async () => {
             const game = await ScreenPage.open(site, {viewport: screen.viewport});
             const ids = [...Object.keys(Layout), ...cellIds];
             const seen = await measure(game.page, ids);
@@ -113,9 +110,7 @@ describe('every screen', () => {
     // The dialog lies wholly on the screen with its caption; each option and
     // "閉じる" take a pointer at their centre.
     for (const screen of Screens) {
-        test(`${screen.name}: the dialog whole and every choice in it at hand`, {
-            skip: InWebKit && unseenInWebKit(screen.viewport),
-        }, async () => {
+        test(`${screen.name}: the dialog whole and every choice in it at hand`, async () => {
             const game = await ScreenPage.open(site, {viewport: screen.viewport});
             await game.page.$eval('#SetBtn', (button) => button.scrollIntoView({block: 'center'}));
             await game.click('SetBtn');

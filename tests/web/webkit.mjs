@@ -1,12 +1,13 @@
-// WebKitGTK for the page's tests: Debian's WebKitWebDriver with its
-// MiniBrowser on an X server of its own, driven over classic WebDriver (plain
-// HTTP), behind the few calls of puppeteer's Browser and Page that the tests
-// make. What WebDriver cannot do (touch, the DevTools protocol, events of the
+// WebKitGTK for the page's tests: Debian's WebKitWebDriver with a bare
+// browser of our own (webkit_browser.py) on an X server of its own, driven
+// over classic WebDriver (plain HTTP), behind the few calls of puppeteer's
+// Browser and Page that the tests make. What WebDriver cannot do (touch, the DevTools protocol, events of the
 // console) throws, and the tests that need it skip WebKitGTK.
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import {writeFile} from 'node:fs/promises';
 import {createServer} from 'node:net';
+import {fileURLToPath} from 'node:url';
 import {deflateSync, inflateSync} from 'node:zlib';
 
 // An X server on a display of its own, which it names on a pipe once it
@@ -61,13 +62,6 @@ const Keys = {
 };
 const Buttons = {left: 0, middle: 1, right: 2};
 
-// The MiniBrowser's header bar keeps its window this wide at least.
-export const NarrowestView = 447;
-
-// Why a test on a screen of this size cannot run in WebKitGTK, or false.
-export function unseenInWebKit({width}) {
-    return width < NarrowestView && `WebKitGTK's MiniBrowser has no window narrower than ${NarrowestView} pixels`;
-}
 const ElementKey = 'element-6066-11e4-a52e-4f735466cecf';
 
 class Session {
@@ -90,7 +84,11 @@ class Session {
     }
 }
 
-export async function launchWebKit() {
+// The browser WebKitWebDriver starts: a bare window round a web view.
+const Browser = fileURLToPath(new URL('webkit_browser.py', import.meta.url));
+
+// With dark true, the browser asks pages for the dark scheme.
+export async function launchWebKit({dark = false} = {}) {
     const x = await startX();
     const port = await freePort();
     // The browser's languages follow its locale: under C.UTF-8 it names "C".
@@ -117,7 +115,9 @@ export async function launchWebKit() {
             }
             await new Promise((resolve) => setTimeout(resolve, 50));
         }
-        const {sessionId} = await session.send('POST', '', {capabilities: {alwaysMatch: {}}});
+        const {sessionId} = await session.send('POST', '', {capabilities: {alwaysMatch: {
+            'webkitgtk:browserOptions': {binary: Browser, args: ['--automation', ...(dark ? ['--dark'] : [])]},
+        }}});
         session.id = sessionId;
         await session.send('POST', '/timeouts', {script: 60000});
     } catch (error) {
@@ -359,9 +359,6 @@ class WebKitPage {
     // The window sized so that its view is the viewport's size; the density
     // and touch of a phone are not WebKitGTK's to emulate.
     async setViewport({width, height}) {
-        if (width < NarrowestView) {
-            throw new Error(`WebKitGTK shows no view narrower than ${NarrowestView} pixels, not ${width}`);
-        }
         const session = await this.session();
         let rect = {width, height};
         for (let tries = 0; tries < 4; ++tries) {
