@@ -66,15 +66,17 @@ const choices = [
     [['ja'], 'ja'],
     [['ja-JP', 'en-US'], 'ja'],
     [['en-GB', 'ja'], 'en'],
-    [['fr-FR', 'fr', 'ja'], 'ja'],
-    [['fr-FR', 'de', 'en', 'ja'], 'en'],
-    [['fr-FR', 'de-DE', 'zh-TW'], 'en'],
+    // Private-use tags stand for the languages the page does not speak: no
+    // catalog will ever be named after them.
+    [['x-none-XX', 'x-none', 'ja'], 'ja'],
+    [['x-none', 'x-other', 'en', 'ja'], 'en'],
+    [['x-none', 'x-other-XX'], 'en'],
     // The C locale names no language and means Japanese, as in the window,
     // wherever it stands in the list; WebKitGTK reports C.UTF-8 as "C".
     [['C'], 'ja'],
     [['C.UTF-8'], 'ja'],
     [['POSIX'], 'ja'],
-    [['fr-FR', 'C', 'en'], 'ja'],
+    [['x-none', 'C', 'en'], 'ja'],
     [['en-US', 'POSIX'], 'en'],
     // Only the locale itself: a language whose name begins with C is none.
     [['Ca', 'en'], 'en'],
