@@ -187,12 +187,6 @@ class WebKitElement {
         return session.send('GET', `/element/${this.reference}/screenshot`);
     }
 
-    async boundingBox() {
-        const session = await this.page.session();
-        const {x, y, width, height} = await session.send('GET', `/element/${this.reference}/rect`);
-        return {x, y, width, height};
-    }
-
     async click() {
         const session = await this.page.session();
         await session.send('POST', `/element/${this.reference}/click`, {});
@@ -250,15 +244,6 @@ class WebKitPage {
     async goBack() {
         const session = await this.session();
         await session.send('POST', '/back', {});
-    }
-
-    async goForward() {
-        const session = await this.session();
-        await session.send('POST', '/forward', {});
-    }
-
-    url() {
-        return this.evaluate(() => location.href);
     }
 
     // A function of the page, its arguments and result as JSON; a promise is
