@@ -43,7 +43,7 @@ function luminance([r, g, b]) {
     return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
 }
 
-function contrast_(a, b) {
+function contrastRatio(a, b) {
     const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
     return (high + 0.05) / (low + 0.05);
 }
@@ -150,15 +150,15 @@ async function judgeBoard(shot, box, name) {
     for (let k = 0; k < 7; ++k) {
         for (let m = 0; m < 6; ++m) {
             // Across the line in steps finer than a pixel of a dense screen.
-            const down = Math.max(...nearLine.map((i) => contrast_(at(24 + 40 * k + i, 44 + 40 * m), behind)));
-            const across = Math.max(...nearLine.map((i) => contrast_(at(44 + 40 * m, 24 + 40 * k + i), behind)));
+            const down = Math.max(...nearLine.map((i) => contrastRatio(at(24 + 40 * k + i, 44 + 40 * m), behind)));
+            const across = Math.max(...nearLine.map((i) => contrastRatio(at(44 + 40 * m, 24 + 40 * k + i), behind)));
             if (Math.min(down, across) < 3) {
                 problems.push(`${name}: grid line ${k} beside square ${m} stands out by ${Math.min(down, across).toFixed(2)}`);
             }
         }
     }
     const letters = (await inkOfGrid(shot.density)).filter(([x, y]) => x < 24 || y < 24);
-    const standing = letters.filter(([x, y]) => contrast_(at(x, y), behind) >= 3).length;
+    const standing = letters.filter(([x, y]) => contrastRatio(at(x, y), behind) >= 3).length;
     if (standing < 0.55 * letters.length) {
         problems.push(`${name}: ${standing} of ${letters.length} pixels of the letters and digits stand out`);
     }
@@ -174,7 +174,7 @@ function judgeText(shot, box, name) {
     let standing = 0;
     for (let y = Math.ceil(inner.y); y < inner.y + inner.height; ++y) {
         for (let x = Math.ceil(inner.x); x < inner.x + inner.width; ++x) {
-            const against = contrast_(shot.at(x, y), ground);
+            const against = contrastRatio(shot.at(x, y), ground);
             inked += against >= 1.2 ? 1 : 0;
             standing += against >= 4.5 ? 1 : 0;
         }
@@ -382,7 +382,7 @@ describe('contrast theme', {skip: InWebKit && 'WebKitGTK has no contrast theme o
             const outside = commonest(shot, (await boxesOf(game.page, ['Label_R'])).Label_R);
             const edge = {left: Math.round(dialog.x), right: Math.round(dialog.x + dialog.width) - 1,
                 top: Math.round(caption.y), bottom: Math.round(dialog.y + dialog.height) - 1};
-            const stands = (pixel) => contrast_(pixel, outside) >= 3;
+            const stands = (pixel) => contrastRatio(pixel, outside) >= 3;
             const problems = [];
             for (let y = edge.top + 2; y < edge.bottom - 1; ++y) {
                 for (const x of [edge.left, edge.right]) {
