@@ -31,7 +31,13 @@ async function startX() {
         server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}: ${errors}`)));
         server.on('error', reject);
     });
+    endsWithTests(server);
     return {display, close: () => stop(server)};
+}
+
+// A test run that ends without closing its browser leaves no server behind.
+function endsWithTests(child) {
+    process.once('exit', () => child.kill('SIGTERM'));
 }
 
 function stop(child) {
@@ -96,6 +102,7 @@ export async function launchWebKit({dark = false} = {}) {
         stdio: ['ignore', 'ignore', 'pipe'],
         env: {...process.env, DISPLAY: x.display, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', LANGUAGE: ''},
     });
+    endsWithTests(driver);
     let errors = '';
     driver.stderr.on('data', (chunk) => {
         errors += chunk;
