@@ -9,7 +9,8 @@ folders and its own buses, and with the accessibility bridge on as a screen
 reader would have it (forced on, or asked of the accessibility service):
 
 - a bus that keeps silent (a stand-in that accepts and never speaks, one that
-  finishes the handshake and then never answers, a real bus daemon that is
+  finishes the handshake and then never answers, on a unix socket and over
+  tcp: and nonce-tcp:, a real bus daemon that is
   stopped, a silent AT_SPI_BUS_ADDRESS, a silent bus in the runtime folder, a
   registered accessibility service that never answers, a stopped
   accessibility bus daemon): the window shows within the limit, the game says
@@ -59,13 +60,18 @@ class Buses:
         self.stopped = []  # pids sent SIGSTOP, to be woken before they are ended
         self.pids = []  # processes the buses started, ended last
 
-    def stand_in(self, mode, path):
-        proc = subprocess.Popen([sys.executable, str(HERE / "silent_bus.py"), mode, str(path)],
+    def stand_in(self, mode, where):
+        """A stand-in bus at a unix socket's path, on "tcp" or on "nonce-tcp";
+        returns its address."""
+        if where == "nonce-tcp":
+            where = f"nonce-tcp:{self.root / 'nonce'}"
+        proc = subprocess.Popen([sys.executable, str(HERE / "silent_bus.py"), mode, str(where)],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 start_new_session=True)
         self.started.append(proc)
-        check(proc.stdout.readline().strip() == b"ready", f"the {mode} stand-in did not start")
-        return f"unix:path={path}"
+        ready, _, address = proc.stdout.readline().decode().strip().partition(" ")
+        check(ready == "ready" and address, f"the {mode} stand-in did not start")
+        return address
 
     def daemon(self, path):
         """A real session bus daemon listening at path; its services see no display."""
@@ -150,6 +156,21 @@ def silent_after_handshake(buses):
     return SESSION_SILENT
 
 
+def silent_tcp_accept(buses):
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = buses.stand_in("accept", "tcp")
+    return SESSION_SILENT
+
+
+def silent_tcp_after_handshake(buses):
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = buses.stand_in("handshake", "tcp")
+    return SESSION_SILENT
+
+
+def silent_nonce_tcp_after_handshake(buses):
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = buses.stand_in("handshake", "nonce-tcp")
+    return SESSION_SILENT
+
+
 def stopped_daemon(buses):
     daemon, _ = buses.session_daemon()
     buses.stop(daemon.pid)
@@ -201,6 +222,10 @@ def runtime_bus_answers(buses):
 SILENT = [
     ("a stand-in that accepts and never speaks", silent_accept),
     ("a stand-in that finishes the handshake, then keeps silent", silent_after_handshake),
+    ("a tcp: stand-in that accepts and never speaks", silent_tcp_accept),
+    ("a tcp: stand-in that finishes the handshake, then keeps silent", silent_tcp_after_handshake),
+    ("a nonce-tcp: stand-in that finishes the handshake, then keeps silent",
+     silent_nonce_tcp_after_handshake),
     ("a stopped session bus daemon", stopped_daemon),
     ("a silent AT_SPI_BUS_ADDRESS", silent_accessibility_address),
     ("a silent bus at $XDG_RUNTIME_DIR/bus", silent_runtime_bus),
