@@ -20,7 +20,10 @@ reader would have it (forced on, or asked of the accessibility service):
   every connection): nothing to wait for, so nothing is said, and the game
   plays;
 - a real bus only at $XDG_RUNTIME_DIR/bus, with no DBUS_SESSION_BUS_ADDRESS:
-  the game keeps it, says nothing, and a screen reader finds its window.
+  the game keeps it, says nothing, and a screen reader finds its window;
+- a working accessibility bus named in AT_SPI_BUS_ADDRESS beside a session
+  whose accessibility service hangs, or beside a silent session bus: the game
+  keeps the named bus (its bridge connects there) and says nothing about it.
 """
 
 import os
@@ -73,11 +76,12 @@ class Buses:
         check(ready == "ready" and address, f"the {mode} stand-in did not start")
         return address
 
-    def daemon(self, path):
+    def daemon(self, path, kind=("--session",), env=None):
         """A real session bus daemon listening at path; its services see no display."""
-        proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+        proc = subprocess.Popen(["dbus-daemon", *kind, "--nofork", "--print-address=1",
                                  f"--address=unix:path={path}"],
-                                env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                env=env or self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
         self.started.append(proc)
         address = proc.stdout.readline().decode().strip()
@@ -90,6 +94,16 @@ class Buses:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         return proc, address
 
+    def accessibility_bus(self):
+        """An accessibility bus of its own, as a desktop names it in
+        AT_SPI_BUS_ADDRESS; the registry it starts for a screen reader is
+        told the same address, and asks no accessibility service."""
+        path = self.root / "a11y"
+        _, address = self.daemon(path, ("--config-file=/usr/share/defaults/at-spi2/"
+                                        "accessibility.conf",),
+                                 dict(self.env, AT_SPI_BUS_ADDRESS=f"unix:path={path}"))
+        return address
+
     def call(self, address, dest, path, method, *args):
         done = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply", f"--dest={dest}",
                                path, method, *args],
@@ -98,7 +112,7 @@ class Buses:
         return done.stdout
 
     def accessibility_service(self, address):
-        """Starts the session's accessibility service; returns its pid and the
+        """Starts the session's accessibility service; returns its pid, the
         pid of the accessibility bus daemon it started."""
         reply = self.call(address, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
         bus_path = re.search(r'unix:path=([^,"]+)', reply)[1]
@@ -219,6 +233,18 @@ def runtime_bus_answers(buses):
     return None
 
 
+def named_accessibility_bus_beside_silent_service(buses):
+    """The accessibility bus named in AT_SPI_BUS_ADDRESS answers; the
+    session's accessibility service hangs. The bridge is not forced on: a
+    named accessibility bus is enough to switch it on."""
+    _, address = buses.session_daemon()
+    service, _ = buses.accessibility_service(address)
+    buses.stop(service)
+    buses.env["AT_SPI_BUS_ADDRESS"] = buses.accessibility_bus()
+    del buses.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
+    return None
+
+
 SILENT = [
     ("a stand-in that accepts and never speaks", silent_accept),
     ("a stand-in that finishes the handshake, then keeps silent", silent_after_handshake),
@@ -236,8 +262,24 @@ REFUSING = [
     ("a stale bus address", stale_address),
     ("a bus that closes every connection", closing_bus),
 ]
+def named_accessibility_bus_beside_silent_session(buses):
+    """The accessibility bus named in AT_SPI_BUS_ADDRESS answers; the session
+    bus keeps silent."""
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = buses.stand_in("handshake", buses.root / "session")
+    buses.env["AT_SPI_BUS_ADDRESS"] = buses.accessibility_bus()
+    return SESSION_SILENT
+
+
+# Each with what shows that the bus was kept, given the game and its environment.
 ANSWERING = [
-    ("a real bus only at $XDG_RUNTIME_DIR/bus", runtime_bus_answers),
+    ("a real bus only at $XDG_RUNTIME_DIR/bus", runtime_bus_answers,
+     lambda proc, env: found_by_screen_reader(proc, env)),
+    ("AT_SPI_BUS_ADDRESS answering, the accessibility service silent",
+     named_accessibility_bus_beside_silent_service,
+     lambda proc, env: connected_to(proc, env["AT_SPI_BUS_ADDRESS"])),
+    ("AT_SPI_BUS_ADDRESS answering, the session bus silent",
+     named_accessibility_bus_beside_silent_session,
+     lambda proc, env: connected_to(proc, env["AT_SPI_BUS_ADDRESS"])),
 ]
 
 
@@ -312,7 +354,34 @@ def found_by_screen_reader(proc, env):
           f"a screen reader finds the windows {done.stdout.strip()}")
 
 
-def try_case(binary, display, name, setup, answering):
+def connected_to(proc, address):
+    """The game holds a connection to the bus at address: its accessibility
+    bridge went there. (Qt 6.4's bridge connects to a bus named in
+    AT_SPI_BUS_ADDRESS but does not register the application with that bus's
+    registry, so a screen reader cannot be asked.)"""
+    deadline = time.monotonic() + 10
+    while True:
+        names = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply",
+                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.ListNames"],
+                               capture_output=True, text=True, timeout=10, check=False)
+        check(names.returncode == 0, f"the bus at {address} does not answer: {names.stderr}")
+        pids = []
+        for name in re.findall(r'string "(:[^"]+)"', names.stdout):
+            owner = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply",
+                                    "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                    f"string:{name}"],
+                                   capture_output=True, text=True, timeout=10, check=False)
+            if owner.returncode == 0:
+                pids.append(int(owner.stdout.split()[-1]))
+        if proc.pid in pids:
+            return
+        check(time.monotonic() < deadline, f"the game is not connected to the bus at {address}")
+        time.sleep(0.2)
+
+
+def try_case(binary, display, name, setup, answered):
     with tempfile.TemporaryDirectory(prefix="zanporu-buses-") as root:
         buses = Buses(root)
         proc = errors = None
@@ -320,7 +389,7 @@ def try_case(binary, display, name, setup, answering):
             sentence = setup(buses)
             env = dict(buses.env, DISPLAY=display)
             proc, errors, window, took = launch(binary, env, root)
-            if window is not None and took > WINDOW_LIMIT and not answering:
+            if window is not None and took > WINDOW_LIMIT:
                 # A loaded machine can be slow to start anything; a hung bus
                 # takes 25 s or more, so one more try tells them apart.
                 stop_group(proc)
@@ -330,8 +399,8 @@ def try_case(binary, display, name, setup, answering):
                                       f"stderr {stderr_lines(errors)})")
             check(took <= WINDOW_LIMIT, f"the window took {took:.2f} s")
             takes_a_press(window)
-            if answering:
-                found_by_screen_reader(proc, dict(buses.env, DISPLAY=display))
+            if answered is not None:
+                answered(proc, dict(buses.env, DISPLAY=display))
             lines = stderr_lines(errors)
             expected = [sentence] if sentence else []
             check(lines == expected, f"stderr holds {lines}, expected {expected}")
@@ -354,15 +423,14 @@ def main():
         xvfb, display = start_xvfb(log)
         os.environ["DISPLAY"] = display  # for xdotool and import
         try:
-            for answering, cases in ((False, SILENT), (False, REFUSING), (True, ANSWERING)):
-                for name, setup in cases:
-                    try:
-                        took = try_case(binary, display, name, setup, answering)
-                    except (Failure, subprocess.TimeoutExpired) as error:
-                        failed += 1
-                        print(f"FAIL {name}: {error}", flush=True)
-                        continue
-                    print(f"PASS {name}: window in {took:.2f} s", flush=True)
+            for name, setup, *answered in SILENT + REFUSING + ANSWERING:
+                try:
+                    took = try_case(binary, display, name, setup, *answered or [None])
+                except (Failure, subprocess.TimeoutExpired) as error:
+                    failed += 1
+                    print(f"FAIL {name}: {error}", flush=True)
+                    continue
+                print(f"PASS {name}: window in {took:.2f} s", flush=True)
         finally:
             stop_group(xvfb)
     total = len(SILENT) + len(REFUSING) + len(ANSWERING)
