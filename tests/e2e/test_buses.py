@@ -10,10 +10,10 @@ reader would have it (forced on, or asked of the accessibility service):
 
 - a bus that keeps silent (a stand-in that accepts and never speaks, one that
   finishes the handshake and then never answers, on a unix socket and over
-  tcp: and nonce-tcp:, a real bus daemon that is
-  stopped, a silent AT_SPI_BUS_ADDRESS, a silent bus in the runtime folder, a
-  registered accessibility service that never answers, a stopped
-  accessibility bus daemon): the window shows within the limit, the game says
+  tcp: and nonce-tcp:, a real bus daemon that is stopped, a silent
+  AT_SPI_BUS_ADDRESS, a silent bus in the runtime folder, a registered
+  accessibility service that never answers, a stopped accessibility bus
+  daemon): the window shows within the limit, the game says
   in one sentence which bus it starts without, and a press on a cell places a
   ship;
 - a bus that refuses at once (no socket at the address, or one that closes
