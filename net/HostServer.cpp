@@ -11,6 +11,9 @@ namespace {
 
 // A request head larger than this is no request of the page.
 constexpr qsizetype MaxHeadBytes = 8192;
+// Requests open at once: a browser asks for a handful of files, six at a
+// time at most; connections beyond these are closed unanswered.
+constexpr qsizetype MaxOpenRequests = 32;
 
 QByteArray ReasonOf(int status)
 {
@@ -162,7 +165,8 @@ bool HostServer::LockedOut() const
 void HostServer::TakeConnection()
 {
     while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
-        if (LockedOut()) {
+        const qsizetype open = tcp_->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size();
+        if (LockedOut() || open > MaxOpenRequests) {
             socket->abort();
             socket->deleteLater();
             continue;

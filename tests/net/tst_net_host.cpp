@@ -152,6 +152,7 @@ private slots:
     void servesThePageAndRefusesTheRest_data();
     void servesThePageAndRefusesTheRest();
     void servesWithThePageHeaders();
+    void answersOnlySoManyRequestsAtOnce();
     void welcomesTheGuest();
     void refusesAWrongToken();
     void refusesASecondGuest();
@@ -272,6 +273,25 @@ void TestNetHost::servesWithThePageHeaders()
     QCOMPARE(changed.status, QByteArray("HTTP/1.1 200 OK"));
     QCOMPARE(changed.body, QByteArray("begin();"));
     QVERIFY(!changed.head.contains(tag));
+}
+
+void TestNetHost::answersOnlySoManyRequestsAtOnce()
+{
+    HostFixture host;
+    QVERIFY(host.started);
+    // Connections that never finish a request hold their places until the
+    // handshake time is out.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 32; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, host.server->Port());
+        idle.back()->write("GET / HTTP/1.1\r\n");
+    }
+    QTest::qWait(200);
+    QCOMPARE(Ask(host.server->Port(), "GET / HTTP/1.1\r\n\r\n").status, QByteArray());
+    idle.clear();
+    QTRY_COMPARE(Ask(host.server->Port(), "GET / HTTP/1.1\r\n\r\n").status,
+                 QByteArray("HTTP/1.1 200 OK"));
 }
 
 void TestNetHost::welcomesTheGuest()
