@@ -7,7 +7,7 @@ font anew (tools/subset_font.py) so that it has the glyphs of every catalog.
     /usr/bin/python3 tools/update_pot.py FILE     # the template alone, into FILE
 
 The texts are the game's own Japanese, read from:
-  - game/Texts.h, ui/UiTexts.h and ui/CommandLineTexts.h: every string constant (the comment above
+  - game/Texts.h, ui/UiTexts.h and app/CommandLineTexts.h: every string constant (the comment above
     a constant goes to the translator with it);
   - web/index.html: the text of every element and the attributes a person
     reads or hears (alt, title, aria-label, placeholder, and the content of
@@ -36,7 +36,7 @@ import polib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEMPLATE = os.path.join(ROOT, "po", "zanporu.pot")
-TEXT_HEADERS = ["game/Texts.h", "ui/UiTexts.h", "ui/CommandLineTexts.h"]
+TEXT_HEADERS = ["game/Texts.h", "ui/UiTexts.h", "app/CommandLineTexts.h"]
 PAGE_MARKUP = "web/index.html"
 PAGE_SCRIPTS = ["web/language.js", "web/page.js"]
 DESKTOP_FILES = ["assets/org.zanporu.Zanporu.desktop.in", "assets/org.zanporu.Zanporu.metainfo.xml"]
