@@ -22,8 +22,13 @@ QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// A cell is called by its board, then the column letter and the row digit, as
-// the board's margins label them: "左 A1" .. "右 F6" (CellWords).
+// The match of the window a board stands in, and which board it is.
+const Match* MatchOf(const BoardPicture& board)
+{
+    const auto* form = qobject_cast<const Form1*>(board.window());
+    return form != nullptr ? &form->match() : nullptr;
+}
+
 std::optional<BoardId> BoardOf(const BoardPicture& board)
 {
     const auto* form = qobject_cast<const Form1*>(board.window());
@@ -39,39 +44,20 @@ QString BoardName(const BoardPicture& board)
     return id ? FromUtf8(CellWords::Board(*id)) : QString();
 }
 
-QString SquareName(int index)
-{
-    return QStringLiteral("%1%2").arg(QChar(u'A' + ColumnOf(index))).arg(RowOf(index) + 1);
-}
-
-// What a cell shows, in words: exactly the picture on the screen.
-QString PictureName(const BoardPicture& board, int index)
-{
-    const auto* form = qobject_cast<const Form1*>(board.window());
-    const ScaledPicture* shown = board.cell(index).picture;
-    if (shown != nullptr && form != nullptr) {
-        for (const CellPicture picture : {CellPicture::Ship, CellPicture::Hit, CellPicture::Miss}) {
-            if (shown == form->sharedPicture(picture)) {
-                return FromUtf8(CellWords::Showing(picture));
-            }
-        }
-    }
-    return FromUtf8(CellWords::Showing(CellPicture::None));
-}
-
-// Screen readers walk a board row by row, as it is read: A1, B1, .. F1, A2.
+// Screen readers walk a board row by row, as it is read (CellWords).
 int ChildOf(int index)
 {
-    return RowOf(index) * BoardColumns + ColumnOf(index);
+    return CellWords::ReadingPosition(index);
 }
 
 int IndexOfChild(int child)
 {
-    return CellIndex(child % BoardColumns, child / BoardColumns);
+    return CellWords::InReadingOrder(child);
 }
 
 // A cell image, which is drawn by its board and has no widget of its own: a
-// button named for its board and square, telling what it shows.
+// button named for its board and square ("左 A1" .. "右 F6"), telling what
+// it shows, and unavailable while a press on it would change nothing.
 class AccessibleCell final : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
@@ -99,13 +85,16 @@ public:
         if (!board_) {
             return {};
         }
-        switch (t) {
-        case QAccessible::Name: {
-            const auto board = BoardOf(*board_);
-            return board ? FromUtf8(CellWords::Cell(*board, index_)) : SquareName(index_);
+        const Match* match = MatchOf(*board_);
+        const auto board = BoardOf(*board_);
+        if (match == nullptr || !board) {
+            return {};
         }
+        switch (t) {
+        case QAccessible::Name:
+            return FromUtf8(CellWords::Cell(*board, index_));
         case QAccessible::Description:
-            return PictureName(*board_, index_);
+            return FromUtf8(CellWords::Showing(match->Picture(*board, index_)));
         default:
             return {};
         }
@@ -131,7 +120,10 @@ public:
             return s;
         }
         s.invisible = !board_->isVisible();
-        s.disabled = !board_->isEnabled();
+        const Match* match = MatchOf(*board_);
+        const auto board = BoardOf(*board_);
+        s.disabled = !board_->isEnabled() || match == nullptr || !board ||
+                     !match->TakesPress(*board, index_);
         s.active = board_->window()->isActiveWindow();
         s.focusable = true;
         s.focused = board_->hasFocus() && board_->focusedCell() == index_;
@@ -290,91 +282,16 @@ public:
         return s;
     }
 
-    void pressStarted()
+    // Says the text: its name is the last thing said.
+    void announce(const QString& text)
     {
-        if (pressDepth_++ == 0) {
-            changedCells_.clear();
-            changedLabels_.clear();
-        }
-    }
-
-    void pressHandled()
-    {
-        if (--pressDepth_ == 0) {
-            announcePress();
-        }
-    }
-
-    void cellChanged(BoardPicture& board, int index)
-    {
-        if (pressDepth_ == 0) {
-            return;
-        }
-        for (const ChangedCell& cell : changedCells_) {
-            if (cell.board == &board && cell.index == index) {
-                return;
-            }
-        }
-        changedCells_.push_back({&board, index});
-    }
-
-    void messageChanged(QLabel* label)
-    {
-        if (pressDepth_ != 0 && !changedLabels_.contains(label)) {
-            changedLabels_.append(label);
-        }
-    }
-
-private:
-    // A cell the press changed.
-    struct ChangedCell
-    {
-        QPointer<BoardPicture> board;
-        int index = 0;
-    };
-
-    // Each cell as its name and what it now shows, "左 B2 外れ", in the order
-    // the game changed them; a ship placed and at once hidden with its fleet
-    // is heard as what its cell shows, so the press is never taken in silence.
-    // Then the new texts of the messages, each on a line of its own, instead
-    // of their own notifications: a screen reader cuts short what it is
-    // saying for every notification that shows.
-    void announcePress()
-    {
-        QStringList cells;
-        for (const ChangedCell& changed : changedCells_) {
-            if (!changed.board) {
-                continue;
-            }
-            if (QAccessibleInterface* cell = CellInterface(*changed.board, changed.index)) {
-                cells << cell->text(QAccessible::Name) + QLatin1Char(' ') +
-                             cell->text(QAccessible::Description);
-            }
-        }
-        changedCells_.clear();
-        if (cells.isEmpty()) {
-            changedLabels_.clear();
-            return;
-        }
-        QString text = cells.join(FromUtf8(CellWords::Joined()));
-        for (const QPointer<QLabel>& label : std::as_const(changedLabels_)) {
-            if (label) {
-                const QString message = TakeNewText(label);
-                if (!message.isEmpty()) {
-                    text += QLatin1Char('\n') + message;
-                }
-            }
-        }
-        changedLabels_.clear();
         text_ = text;
         QAccessibleEvent shown(widget(), QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
     }
 
+private:
     QString text_;
-    int pressDepth_ = 0;
-    std::vector<ChangedCell> changedCells_;
-    QList<QPointer<QLabel>> changedLabels_;
 };
 
 const QLatin1String AnnouncerName("Announcer");
@@ -517,9 +434,6 @@ void Install()
 
 void MessageChanged(QLabel* label)
 {
-    if (AccessibleAnnouncer* announcer = AnnouncerOf(label->window())) {
-        announcer->messageChanged(label);
-    }
     // One press may write a label several times; only its last text is seen,
     // and only that is spoken.
     if (label->property(AnnouncePending).toBool()) {
@@ -540,8 +454,18 @@ void CellChanged(BoardPicture& board, int index)
         QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&changed);
     }
-    if (AccessibleAnnouncer* announcer = AnnouncerOf(board.window())) {
-        announcer->cellChanged(board, index);
+}
+
+void AvailabilityChanged(BoardPicture& board, int index)
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (QAccessibleInterface* cell = CellInterface(board, index)) {
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent event(cell, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -570,24 +494,22 @@ void AddAnnouncer(QWidget& window)
     announcer->hide();
 }
 
-PressAnnouncement::PressAnnouncement(QWidget& window) : window_(window)
+// The messages the press changed are spoken as part of it, and so not again
+// on their own.
+void PressHeard(QWidget& window, const std::string& cells, const QList<QLabel*>& changedLabels)
 {
-    if (AccessibleAnnouncer* announcer = AnnouncerOf(&window_)) {
-        announcer->pressStarted();
-        started_ = true;
-    }
-}
-
-PressAnnouncement::~PressAnnouncement()
-{
-    if (!started_) {
+    AccessibleAnnouncer* announcer = AnnouncerOf(&window);
+    if (announcer == nullptr) {
         return;
     }
-    auto* announcer = window_.findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
-    if (auto* iface =
-            dynamic_cast<AccessibleAnnouncer*>(QAccessible::queryAccessibleInterface(announcer))) {
-        iface->pressHandled();
+    QString text = QString::fromStdString(cells);
+    for (QLabel* label : changedLabels) {
+        const QString message = TakeNewText(label);
+        if (!message.isEmpty()) {
+            text += QLatin1Char('\n') + message;
+        }
     }
+    announcer->announce(text);
 }
 
 } // namespace Accessibility
