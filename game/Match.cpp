@@ -146,8 +146,11 @@ bool Match::WouldTakePress(BoardId board, int index) const
 
 int Match::CursorMoved(int index, int columns, int rows)
 {
-    const int column = std::clamp(ColumnOf(index) + columns, 0, BoardColumns - 1);
-    const int row = std::clamp(RowOf(index) + rows, 0, BoardRows - 1);
+    // A step longer than the board goes to its edge, also one too large to add.
+    const int column = std::clamp(
+        ColumnOf(index) + std::clamp(columns, -BoardColumns, BoardColumns), 0, BoardColumns - 1);
+    const int row =
+        std::clamp(RowOf(index) + std::clamp(rows, -BoardRows, BoardRows), 0, BoardRows - 1);
     return CellIndex(column, row);
 }
 
