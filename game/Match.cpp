@@ -20,6 +20,20 @@ int Slot(LabelId label)
 
 constexpr BoardId Boards[] = {BoardId::Board1, BoardId::Board2};
 
+// The entry of a cell in a list of changes: the one it has, or a new one at
+// the end. A cell is listed once, by its board and its number both: the same
+// square of the other board is another cell.
+template <typename Change> Change& Listed(std::vector<Change>& cells, BoardId board, int index)
+{
+    const auto listed = std::find_if(cells.begin(), cells.end(), [&](const Change& cell) {
+        return cell.board == board && cell.index == index;
+    });
+    if (listed != cells.end()) {
+        return *listed;
+    }
+    return cells.emplace_back(Change{board, index, {}});
+}
+
 } // namespace
 
 // Before the load every cell is blank, unlocked and taking presses, and both
@@ -164,15 +178,7 @@ void Match::SetCellPicture(BoardId board, int index, CellPicture picture)
     }
     Begin(MatchChanges::Cause::Call);
     shown = picture;
-    auto& cells = changes_.pictures;
-    const auto listed = std::find_if(cells.begin(), cells.end(), [&](const auto& cell) {
-        return cell.board == board && cell.index == index;
-    });
-    if (listed != cells.end()) {
-        listed->picture = picture;
-    } else {
-        cells.push_back({board, index, picture});
-    }
+    Listed(changes_.pictures, board, index).picture = picture;
     End();
 }
 
@@ -186,15 +192,7 @@ void Match::SetCellEnabled(BoardId board, int index, bool enabled)
     }
     Begin(MatchChanges::Cause::Call);
     locked = enabled;
-    auto& cells = changes_.locks;
-    const auto listed = std::find_if(cells.begin(), cells.end(), [&](const auto& cell) {
-        return cell.board == board && cell.index == index;
-    });
-    if (listed != cells.end()) {
-        listed->locked = enabled;
-    } else {
-        cells.push_back({board, index, enabled});
-    }
+    Listed(changes_.locks, board, index).locked = enabled;
     End();
 }
 

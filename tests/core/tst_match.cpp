@@ -5,6 +5,7 @@
 #include "ExpectedTexts.h"
 #include "GlobalVariables.h"
 #include "Match.h"
+#include "RecordingBoardView.h"
 #include "RecordingScreen.h"
 #include "ScriptedRandom.h"
 
@@ -38,26 +39,12 @@ QString Pressable(const Match& match, BoardId board)
                                            : u"only "_s + taking.join(u' ');
 }
 
-QString PictureWord(CellPicture picture)
-{
-    switch (picture) {
-    case CellPicture::Ship:
-        return u"ship"_s;
-    case CellPicture::Hit:
-        return u"hit"_s;
-    case CellPicture::Miss:
-        return u"miss"_s;
-    case CellPicture::None:
-        break;
-    }
-    return u"none"_s;
-}
-
 QStringList Pictures(const MatchChanges& changes)
 {
     QStringList pictures;
     for (const auto& cell : changes.pictures) {
-        pictures << SquareName(cell.board, cell.index) + u' ' + PictureWord(cell.picture);
+        pictures << SquareName(cell.board, cell.index) + u' ' +
+                        QString::fromStdString(RecordingBoardView::Name(cell.picture));
     }
     return pictures;
 }
