@@ -14,7 +14,7 @@ as a notification of its own; each cell that takes the keyboard focus
 reported focused. Screenshots check that the cells say what they show and
 that the focus frame appears only once the keyboard has moved the focus.
 
-The program, the display and the session bus are those of test_window.py.
+The program, the display and the session bus are those of window_session.py.
 With ZANPORU_E2E_LANG=en_US.UTF-8 the program is started in English, and
 every name and text it offers the bus must be English.
 """
@@ -25,12 +25,12 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import test_window as tw  # noqa: E402
-from test_window import (ALL_CELLS, CHOOSE_TARGET, COLUMNS, COMPUTER_WINS, DRAW, EMPTY,  # noqa: E402
-                         ENEMY_MESSAGE, HIDE, HIT, LEFT, MISS, OWN_WARNING, PLACE_SHIPS,
-                         PLAYER1_PLACES, PLAYER1_WINS, PLAYER2_PLACES, PLAYER2_WINS, PLAYER_WINS,
-                         RIGHT, SAME, SETTLE, SHIP, STEP_LIMIT, TITLE, Failure, check, counts,
-                         placements, players_counts)
+import window_session as tw  # noqa: E402
+from window_session import (ALL_CELLS, CHOOSE_TARGET, COLUMNS, COMPUTER_WINS, DRAW, EMPTY,  # noqa: E402
+                            ENEMY_MESSAGE, HIDE, HIT, LEFT, MISS, OWN_WARNING, PLACE_SHIPS,
+                            PLAYER1_PLACES, PLAYER1_WINS, PLAYER2_PLACES, PLAYER2_WINS, PLAYER_WINS,
+                            RIGHT, SAME, SETTLE, SHIP, STEP_LIMIT, TITLE, Failure, check, counts,
+                            placements, players_counts)
 
 BOARD_NAMES = {LEFT: "左", RIGHT: "右"}
 WORDS = {EMPTY: "なし", SHIP: "戦艦", HIT: "撃沈", MISS: "外れ"}
@@ -208,7 +208,7 @@ def expect_spoken(bus, what, before, after, boards_before, boards_after, pressed
 def play_steps(bus, steps, press, framed=lambda: None):
     """Runs (side, cell, shows, Label_R, Label_L[, options]) steps, pressing with press(side, cell).
 
-    The steps are those of test_window.play; a press that changes nothing
+    The steps are those of window_session.play; a press that changes nothing
     must also say nothing.
     """
     left, right = {}, {}
