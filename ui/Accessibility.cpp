@@ -13,7 +13,6 @@
 #include <array>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -22,38 +21,27 @@ QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The match of the window a board stands in, and which board it is.
-const Match* MatchOf(const BoardPicture& board)
+// The match of the window a board stands in, and which of its boards it is:
+// what the cells are asked about. A board outside the window has none.
+struct Seat
 {
-    const auto* form = qobject_cast<const Form1*>(board.window());
-    return form != nullptr ? &form->match() : nullptr;
-}
+    const Match& match;
+    BoardId board;
+};
 
-std::optional<BoardId> BoardOf(const BoardPicture& board)
+std::optional<Seat> SeatOf(const BoardPicture& board)
 {
     const auto* form = qobject_cast<const Form1*>(board.window());
     if (form == nullptr) {
         return std::nullopt;
     }
-    return form->board(BoardId::Board1) == &board ? BoardId::Board1 : BoardId::Board2;
-}
-
-QString BoardName(const BoardPicture& board)
-{
-    const auto id = BoardOf(board);
-    return id ? FromUtf8(CellWords::Board(*id)) : QString();
+    return Seat{form->match(),
+                form->board(BoardId::Board1) == &board ? BoardId::Board1 : BoardId::Board2};
 }
 
 // Screen readers walk a board row by row, as it is read (CellWords).
-int ChildOf(int index)
-{
-    return CellWords::ReadingPosition(index);
-}
-
-int IndexOfChild(int child)
-{
-    return CellWords::InReadingOrder(child);
-}
+using CellWords::InReadingOrder;
+using CellWords::ReadingPosition;
 
 // A cell image, which is drawn by its board and has no widget of its own: a
 // button named for its board and square ("左 A1" .. "右 F6"), telling what
@@ -85,16 +73,15 @@ public:
         if (!board_) {
             return {};
         }
-        const Match* match = MatchOf(*board_);
-        const auto board = BoardOf(*board_);
-        if (match == nullptr || !board) {
+        const auto seat = SeatOf(*board_);
+        if (!seat) {
             return {};
         }
         switch (t) {
         case QAccessible::Name:
-            return FromUtf8(CellWords::Cell(*board, index_));
+            return FromUtf8(CellWords::Cell(seat->board, index_));
         case QAccessible::Description:
-            return FromUtf8(CellWords::Showing(match->Picture(*board, index_)));
+            return FromUtf8(CellWords::Showing(seat->match.Picture(seat->board, index_)));
         default:
             return {};
         }
@@ -120,10 +107,8 @@ public:
             return s;
         }
         s.invisible = !board_->isVisible();
-        const Match* match = MatchOf(*board_);
-        const auto board = BoardOf(*board_);
-        s.disabled = !board_->isEnabled() || match == nullptr || !board ||
-                     !match->TakesPress(*board, index_);
+        const auto seat = SeatOf(*board_);
+        s.disabled = !board_->isEnabled() || !seat || !seat->match.TakesPress(seat->board, index_);
         s.active = board_->window()->isActiveWindow();
         s.focusable = true;
         s.focused = board_->hasFocus() && board_->focusedCell() == index_;
@@ -173,7 +158,8 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) {
-            return BoardName(*boardPicture());
+            const auto seat = SeatOf(*boardPicture());
+            return seat ? FromUtf8(CellWords::Board(seat->board)) : QString();
         }
         return QAccessibleWidget::text(t);
     }
@@ -188,7 +174,7 @@ public:
         if (child < 0 || child >= CellsPerBoard) {
             return nullptr;
         }
-        const int index = IndexOfChild(child);
+        const int index = InReadingOrder(child);
         QAccessible::Id& id = cells_[index];
         if (id == 0) {
             id =
@@ -203,7 +189,7 @@ public:
         if (cell == nullptr || cell->board() != boardPicture()) {
             return -1;
         }
-        return ChildOf(cell->index());
+        return ReadingPosition(cell->index());
     }
 
     // The cell drawn at that point of the screen: on a seam, the later one.
@@ -212,7 +198,7 @@ public:
         const QPoint at = boardPicture()->mapFromGlobal(QPoint(x, y));
         for (int index = CellsPerBoard - 1; index >= 0; --index) {
             if (BoardPicture::cellRect(index).contains(at)) {
-                return child(ChildOf(index));
+                return child(ReadingPosition(index));
             }
         }
         return nullptr;
@@ -224,7 +210,7 @@ public:
         if (!board->hasFocus()) {
             return nullptr;
         }
-        return child(ChildOf(board->focusedCell()));
+        return child(ReadingPosition(board->focusedCell()));
     }
 
     QStringList actionNames() const override { return {}; }
@@ -238,7 +224,7 @@ private:
 QAccessibleInterface* CellInterface(BoardPicture& board, int index)
 {
     QAccessibleInterface* boardInterface = QAccessible::queryAccessibleInterface(&board);
-    return boardInterface != nullptr ? boardInterface->child(ChildOf(index)) : nullptr;
+    return boardInterface != nullptr ? boardInterface->child(ReadingPosition(index)) : nullptr;
 }
 
 constexpr char AnnouncedText[] = "zanporuAnnouncedText";
