@@ -56,23 +56,6 @@ PageSetCaption(int label, const char* text);
 
 namespace {
 
-// The cell's picture, as the stylesheet knows it; a screen reader is told it
-// in words (CellWords).
-const char* PictureName(CellPicture picture)
-{
-    switch (picture) {
-    case CellPicture::Ship:
-        return "ship";
-    case CellPicture::Hit:
-        return "hit";
-    case CellPicture::Miss:
-        return "miss";
-    case CellPicture::None:
-        break;
-    }
-    return "none";
-}
-
 int BoardNumber(BoardId board)
 {
     return board == BoardId::Board1 ? 0 : 1;
@@ -114,7 +97,8 @@ public:
     void Show(const MatchChanges& changes) override
     {
         for (const auto& cell : changes.pictures) {
-            PageSetCellPicture(BoardNumber(cell.board), cell.index, PictureName(cell.picture),
+            PageSetCellPicture(BoardNumber(cell.board), cell.index,
+                               std::string(PictureName(cell.picture)).c_str(),
                                std::string(CellWords::Showing(cell.picture)).c_str());
         }
         for (const auto& cell : changes.locks) {
