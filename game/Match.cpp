@@ -4,6 +4,7 @@
 #include "GlobalVariables.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -160,6 +161,9 @@ bool Match::WouldTakePress(BoardId board, int index) const
 
 int Match::CursorMoved(int index, int columns, int rows)
 {
+    if (index < 0 || index >= CellsPerBoard) {
+        throw std::out_of_range("the cursor is on no cell of the board");
+    }
     // A step longer than the board goes to its edge, also one too large to add.
     const int column = std::clamp(
         ColumnOf(index) + std::clamp(columns, -BoardColumns, BoardColumns), 0, BoardColumns - 1);

@@ -110,7 +110,7 @@ public:
     bool TakesPress(BoardId board, int index) const;
 
     // The cell the keyboard cursor goes to from index, moved by whole cells;
-    // it stops at the board's edges.
+    // it stops at the board's edges. An index of no cell is refused.
     static int CursorMoved(int index, int columns, int rows);
 
     const Game& game() const { return game_; }

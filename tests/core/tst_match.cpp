@@ -527,6 +527,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::out_of_range,
                                  match_->SetCellEnabled(BoardId::Board2, -1, true));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)match_->Picture(BoardId::Board1, 36));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)Match::CursorMoved(36, -1, 0));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)Match::CursorMoved(-1, 1, 0));
         QCOMPARE(screen_->shown.size(), shownBefore);
         CheckScreenAgrees();
     }

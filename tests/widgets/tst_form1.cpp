@@ -208,7 +208,8 @@ private slots:
     void labelsShowPlainTextOverTwoLines()
     {
         Open();
-        form_->match().SetCaption(LabelId::Label_L, "<b>敵は後１隻です！</b>\n後１隻やられると負けです！");
+        form_->match().SetCaption(LabelId::Label_L,
+                                  "<b>敵は後１隻です！</b>\n後１隻やられると負けです！");
         auto* label = form_->findChild<QLabel*>(u"Label_L"_s);
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);

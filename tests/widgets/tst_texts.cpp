@@ -239,7 +239,7 @@ void TstTexts::labelTextsShowWhole()
     ScriptedRandom random;
     Form1 form(random);
     form.match().SetCaption(label == u"Label_R"_s ? LabelId::Label_R : LabelId::Label_L,
-                    text.toStdString());
+                            text.toStdString());
     auto* shown = form.findChild<QLabel*>(label);
     QVERIFY(shown != nullptr);
 
