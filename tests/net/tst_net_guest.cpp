@@ -4,6 +4,7 @@
 #include "SeededRandomBytes.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -19,9 +20,9 @@ const char* const SessionHex = "0f0e0d0c0b0a09080706050403020100";
 // test has it say.
 struct ScriptedHost
 {
-    ScriptedHost()
+    explicit ScriptedHost(quint16 port = 0)
     {
-        server.listen(QHostAddress::LocalHost, 0);
+        server.listen(QHostAddress::LocalHost, port);
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
             QWebSocket* socket = server.nextPendingConnection();
             connections.append(socket);
@@ -69,6 +70,7 @@ private slots:
     void joinsWithTheLinksOriginAndToken();
     void aSilentHostIsAwayAndIsCalledAgain();
     void comesBackAfterADroppedConnection();
+    void keepsCallingAHostNotYetThere();
     void stopsWhenTurnedAway();
 };
 
@@ -124,6 +126,30 @@ void TestNetGuest::comesBackAfterADroppedConnection()
     QTRY_COMPARE(host.connections.size(), 2);
     QTRY_VERIFY(guest.Session().State().linked);
     QCOMPARE(log.events, (std::vector<std::string>{"linked", "linked"}));
+}
+
+void TestNetGuest::keepsCallingAHostNotYetThere()
+{
+    // A port nobody listens on, for now.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    RemoteSession::Token token{};
+    BytesOfHex(TokenHex, token);
+    SeededRandomBytes random(3);
+    QtSha256 sha256;
+    EventLog log;
+    GuestClient guest(LinkFor(QHostAddress::LocalHost, port, token), QuickTimings(), random, sha256,
+                      log);
+    guest.Start();
+    QTest::qWait(300); // a few calls refused
+    QVERIFY(!guest.Session().State().linked);
+    ScriptedHost host(port);
+    QVERIFY(host.server.isListening());
+    QTRY_VERIFY(guest.Session().State().linked);
 }
 
 void TestNetGuest::stopsWhenTurnedAway()
