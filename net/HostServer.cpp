@@ -248,22 +248,24 @@ void HostServer::TakeSocket()
             Drop(socket, QWebSocketProtocol::CloseCodeDatatypeNotSupported,
                  QStringLiteral("text lines only"));
         });
-        connect(socket, &QWebSocket::pong, this, [this, socket] {
-            const auto found = peers_.find(socket);
-            if (found != peers_.end()) {
-                found->second.heard.restart();
-            }
-        });
+        connect(socket, &QWebSocket::pong, this, [this, socket] { Heard(socket); });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            if (socket == contender_) {
+                contender_ = nullptr;
+            }
             if (socket == guest_) {
                 Detach();
+                // A connection waiting for the old one's place takes it now.
+                if (contender_ != nullptr) {
+                    QTimer::singleShot(0, contender_, [this] { SettleContender(); });
+                }
             }
             peers_.erase(socket);
             socket->deleteLater();
         });
         // A connection that says nothing is not kept: its hello comes first.
         QTimer::singleShot(options_.timings.handshake, socket, [this, socket] {
-            if (socket != guest_ && peers_.count(socket) != 0) {
+            if (socket != guest_ && socket != contender_ && peers_.count(socket) != 0) {
                 Drop(socket, QWebSocketProtocol::CloseCodePolicyViolated,
                      QStringLiteral("no hello"));
             }
@@ -289,26 +291,80 @@ void HostServer::ReadLine(QWebSocket* socket, const QString& text)
     if (found == peers_.end()) {
         return;
     }
-    found->second.heard.restart();
+    Heard(socket);
     if (!WithinRate(found->second)) {
         Drop(socket, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too fast"));
         return;
     }
+    if (socket == contender_) {
+        return; // it waits for its hello's answer
+    }
     if (socket != guest_) {
-        // A new connection: the guest coming back when its old one is dead,
-        // or someone else while the guest plays.
+        // A new connection: the guest coming back, its old connection dead
+        // or not yet known to be, or someone else while the guest plays.
         if (guest_ != nullptr && Alive(guest_)) {
-            socket->sendTextMessage(QStringLiteral("zp1 0 reject full"));
-            Drop(socket, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("full"));
+            if (contender_ != nullptr) {
+                TurnAwayAsFull(socket);
+                return;
+            }
+            // The old connection is asked; the new one waits for its answer.
+            contender_ = socket;
+            contenderHello_ = text;
+            oldAnswered_ = false;
+            guest_->ping();
+            QTimer::singleShot(options_.timings.probe, contender_, [this] { SettleContender(); });
             return;
         }
-        if (guest_ != nullptr) {
-            QWebSocket* dead = guest_;
-            Detach();
-            Drop(dead, QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("replaced"));
-        }
-        Attach(socket);
+        TakeOver(socket, text);
+        return;
     }
+    Pass(socket, text);
+}
+
+void HostServer::Heard(QWebSocket* socket)
+{
+    const auto found = peers_.find(socket);
+    if (found != peers_.end()) {
+        found->second.heard.restart();
+    }
+    if (socket == guest_ && contender_ != nullptr) {
+        // The old connection lives: the guest is playing on it.
+        oldAnswered_ = true;
+        QWebSocket* contender = contender_;
+        contender_ = nullptr;
+        TurnAwayAsFull(contender);
+    }
+}
+
+void HostServer::SettleContender()
+{
+    if (contender_ == nullptr || oldAnswered_) {
+        return;
+    }
+    QWebSocket* contender = contender_;
+    contender_ = nullptr;
+    TakeOver(contender, contenderHello_);
+}
+
+void HostServer::TurnAwayAsFull(QWebSocket* socket)
+{
+    socket->sendTextMessage(QStringLiteral("zp1 0 reject full"));
+    Drop(socket, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("full"));
+}
+
+void HostServer::TakeOver(QWebSocket* socket, const QString& hello)
+{
+    if (guest_ != nullptr) {
+        QWebSocket* dead = guest_;
+        Detach();
+        Drop(dead, QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("replaced"));
+    }
+    Attach(socket);
+    Pass(socket, hello);
+}
+
+void HostServer::Pass(QWebSocket* socket, const QString& text)
+{
     turnAway_ = false;
     session_.Receive(text.toUtf8().toStdString());
     if (turnAway_ && guest_ == socket) {
@@ -403,6 +459,7 @@ void HostServer::Stop()
     tcp_->close();
     keepAlive_.stop();
     guest_ = nullptr;
+    contender_ = nullptr;
     std::vector<QWebSocket*> open;
     for (const auto& [socket, peer] : peers_) {
         open.push_back(socket);

@@ -33,6 +33,12 @@ struct HostOptions
 // frame. A guest whose connection died may connect again and resume; after
 // ten wrong tokens no connection is taken for a minute. It stops listening
 // when the session ends or the offer is cancelled.
+//
+// A guest whose phone changed network connects again before the host can
+// know that the old connection is dead. So a new connection's hello while the
+// old one seems alive is held while the old one is pinged: if it answers, the
+// newcomer is turned away as a second guest; if not, it takes the old one's
+// place and the game resumes on it.
 class HostServer final : public QObject, private LineSender, private SessionEventsRelay
 {
     Q_OBJECT
@@ -80,6 +86,11 @@ private:
     void AnswerFile(QTcpSocket* socket, const QByteArray& head);
     void TakeSocket();
     void ReadLine(QWebSocket* socket, const QString& text);
+    void Heard(QWebSocket* socket);
+    void SettleContender();
+    void TurnAwayAsFull(QWebSocket* socket);
+    void TakeOver(QWebSocket* socket, const QString& hello);
+    void Pass(QWebSocket* socket, const QString& text);
     void Attach(QWebSocket* socket);
     void Detach();
     void Drop(QWebSocket* socket, int closeCode, const QString& why);
@@ -97,7 +108,12 @@ private:
     quint16 port_ = 0;
     std::map<QWebSocket*, Peer> peers_;
     QWebSocket* guest_ = nullptr; // the connection the session speaks through
-    bool turnAway_ = false;       // the session rejected the guest's hello
+    // A new connection that said hello while the guest's seemed alive: it
+    // takes the old one's place unless the old one answers a ping in time.
+    QWebSocket* contender_ = nullptr;
+    QString contenderHello_;
+    bool oldAnswered_ = false;
+    bool turnAway_ = false; // the session rejected the guest's hello
     bool everLinked_ = false;
     bool away_ = false;
     int wrongTokens_ = 0;

@@ -13,6 +13,7 @@ struct NetTimings
     Duration handshake{5000}; // from a connection to its request head, and to its hello
     Duration lockout{60000};  // no connection is taken this long after ten wrong tokens
     Duration reconnect{1000}; // a guest waits this long before it connects again
+    Duration probe{2000};     // an old connection has this long to answer a ping
 
     int wrongTokens = 10;
     // Lines a connection may send at once, and lines more each second after

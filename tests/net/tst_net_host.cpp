@@ -27,6 +27,7 @@ NetTimings QuickTimings()
     timings.handshake = 1500ms;
     timings.lockout = 700ms;
     timings.reconnect = 50ms;
+    timings.probe = 200ms;
     return timings;
 }
 
@@ -135,6 +136,31 @@ RawAnswer Ask(quint16 port, const QByteArray& request)
             end < 0 ? QByteArray() : all.mid(end + 4)};
 }
 
+// A guest's connection that has gone dead without closing, as after a
+// phone's change of network: a socket opened and a hello sent by hand, and
+// then nothing read or answered, pings included.
+struct DeadConnection
+{
+    bool Open(quint16 port, const QString& origin, const QString& hello)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                     "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: " +
+                     origin.toLatin1() + "\r\n\r\n");
+        if (!QTest::qWaitFor([this] { return socket.peek(1024).contains("\r\n\r\n"); }, 3000) ||
+            !socket.readAll().startsWith("HTTP/1.1 101")) {
+            return false;
+        }
+        // One masked text frame; a mask of zeros leaves the line as it is.
+        const QByteArray line = hello.toLatin1();
+        socket.write(QByteArray("\x81") + char(0x80 | line.size()) + QByteArray(4, '\0') + line);
+        return true;
+    }
+
+    QTcpSocket socket;
+};
+
 bool Listens(quint16 port)
 {
     QTcpSocket probe;
@@ -157,6 +183,7 @@ private slots:
     void refusesAWrongToken();
     void refusesASecondGuest();
     void theGuestReplacesItsDeadConnection();
+    void theGuestReplacesAConnectionThatDoesNotAnswer();
     void refusesAnotherOrigin_data();
     void refusesAnotherOrigin();
     void limitsTheFrame_data();
@@ -377,6 +404,25 @@ void TestNetHost::theGuestReplacesItsDeadConnection()
     QVERIFY(again.received.front().startsWith(QStringLiteral("zp1 0 welcome 1 ")));
     QTRY_VERIFY(first.closed());
     QTRY_VERIFY(!host.server->GuestAway());
+}
+
+void TestNetHost::theGuestReplacesAConnectionThatDoesNotAnswer()
+{
+    HostFixture host;
+    QVERIFY(host.started);
+    DeadConnection old;
+    QVERIFY(old.Open(host.server->Port(), host.Origin(), host.Hello()));
+    QTRY_VERIFY(host.server->Session().State().linked);
+
+    // The guest is back at once, long before the old connection would count
+    // as silent: the old one is asked, says nothing, and gives way.
+    ScriptedPeer again(host.Origin());
+    QVERIFY(again.Open(host.SocketUrl()));
+    again.socket.sendTextMessage(host.Hello());
+    QTRY_COMPARE(again.received.size(), 1);
+    QVERIFY(again.received.front().startsWith(QStringLiteral("zp1 0 welcome 1 ")));
+    QVERIFY(!host.server->GuestAway());
+    QTRY_COMPARE(old.socket.state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestNetHost::refusesAnotherOrigin_data()
