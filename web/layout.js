@@ -26,9 +26,10 @@
     const Button = {width: 81, height: 33};
     // The width the longest message and count need at 12 pixels.
     const LabelWidth = 170;
-    // How far past the edge between two arrangements the screen may go, in
-    // pixels, before the other one is picked: a browser's toolbars come and
-    // go by some 60 pixels during a game, and the game keeps its arrangement.
+    // How far the screen's size may move from the one its arrangement was
+    // picked at, in pixels, before another may be picked: a browser's
+    // toolbars come and go by some 60 pixels during a game, and the game
+    // keeps its arrangement.
     const Hysteresis = 90;
 
     const root = document.documentElement;
@@ -61,21 +62,20 @@
     }
 
     // The arrangement in use is kept while the screen keeps its orientation
-    // and stays near the edge of the arrangement it was picked for.
-    function choose(width, height, current) {
-        const upright = height > width;
-        const fresh = freshArrangement(width, height);
-        switch (current) {
-        case 'twin':
-            return width >= Twin.width - Hysteresis && height >= Twin.height - Hysteresis ? current : fresh;
-        case 'side':
-            return !upright && !(width >= Twin.width + Hysteresis && height >= Twin.height + Hysteresis) ?
-                current : fresh;
-        case 'column':
-            return upright && width < Twin.width + Hysteresis ? current : fresh;
-        default:
-            return fresh;
+    // and its size stays near the one it was picked at (toolbars coming and
+    // going); a turn of the screen or a larger change picks afresh.
+    let arrangement = null;
+    let pickedAt = null;
+
+    function choose(width, height) {
+        const kept = arrangement !== null && pickedAt !== null &&
+            (width >= height) === (pickedAt.width >= pickedAt.height) &&
+            Math.abs(width - pickedAt.width) <= Hysteresis && Math.abs(height - pickedAt.height) <= Hysteresis;
+        if (!kept) {
+            arrangement = freshArrangement(width, height);
+            pickedAt = {width, height};
         }
+        return arrangement;
     }
 
     // The twin at the window's size where that fits; scaled down as a whole
@@ -324,11 +324,8 @@
         }
     }
 
-    let arrangement = null;
-
     function layOut(width, height) {
-        arrangement = choose(width, height, arrangement);
-        if (arrangement === 'twin') {
+        if (choose(width, height) === 'twin') {
             layOutTwin(width, height);
         } else {
             layOutFitted(arrangement, width, height);
@@ -336,8 +333,7 @@
     }
 
     function layOutPage() {
-        if (twinFits.matches && !twinGrows.matches && (arrangement === null || arrangement === 'twin')) {
-            arrangement = 'twin';
+        if (twinFits.matches && !twinGrows.matches && choose(innerWidth, innerHeight) === 'twin') {
             layOutAsTheWindow();
         } else {
             // The screen's size less any scroll bar; one that comes or goes
