@@ -79,16 +79,18 @@
     }
 
     // The twin at the window's size where that fits; scaled down as a whole
-    // where it does not; scaled up to fill a large screen: from a screen
-    // half as large again as the window (an upright one a tenth as large
-    // again), growing smoothly to the full size.
+    // where it does not; scaled up to fill a large screen: one two fifths as
+    // large again as the window (an upright one a tenth as large again),
+    // growing quickly but smoothly to the full size.
+    const GrowsFrom = {lying: 1.4, upright: 1.1};
+
     function twinScale(width, height) {
         const fill = Math.min(width / Twin.width, height / Twin.height);
         if (fill < 1) {
             return floorScale(fill);
         }
-        const from = height > width ? 1.1 : 1.5;
-        return floorScale(Math.min(fill, Math.max(1, 1 + 3 * (fill - from))));
+        const from = height > width ? GrowsFrom.upright : GrowsFrom.lying;
+        return floorScale(Math.min(fill, Math.max(1, 1 + 6 * (fill - from))));
     }
 
     function setPixels(name, value) {
@@ -101,8 +103,9 @@
     // counts a scroll bar, but the window's layout leaves nothing to scroll.)
     const twinFits = matchMedia(`(min-width: ${Twin.width}px) and (min-height: ${Twin.height}px)`);
     // The screens where the twin is drawn larger than the window.
-    const twinGrows = matchMedia(`(min-width: ${Twin.width * 1.5}px) and (min-height: ${Twin.height * 1.5}px), ` +
-        `(orientation: portrait) and (min-width: ${Twin.width * 1.1}px)`);
+    const twinGrows = matchMedia(
+        `(min-width: ${Twin.width * GrowsFrom.lying}px) and (min-height: ${Twin.height * GrowsFrom.lying}px), ` +
+        `(orientation: portrait) and (min-width: ${Twin.width * GrowsFrom.upright}px)`);
     const variables = ['--scale', '--left', '--top', '--page-width', '--page-height',
                        '--dialog-scale', '--dialog-left', '--dialog-top'];
     const arrangements = ['side', 'column'];
@@ -157,12 +160,12 @@
         placeDialog(width, height, top + drawn.height <= height ? {scale, left, top} : null);
     }
 
-    // Places a control of the arrangement, in the screen's pixels: a board
-    // by its corner and scale, the others by their box.
+    // Places a control of the arrangement, in the screen's whole pixels: a
+    // board by its corner and scale, the others by their box.
     function place(id, box) {
         const element = document.getElementById(id);
         for (const [name, value] of Object.entries(box)) {
-            element.style.setProperty(`--${name}`, name === 's' ? String(value) : `${value}px`);
+            element.style.setProperty(`--${name}`, name === 's' ? String(value) : `${Math.round(value)}px`);
         }
     }
 
@@ -170,21 +173,28 @@
     // in the window, under one strip: the message over the left board, the
     // counts over the right one, the buttons between them.
     function sideBySide(width, height) {
+        // On a narrow screen the buttons go under the texts, which would
+        // otherwise be shrunk past reading.
+        const oneRow = (width - 2 * Gap - 2 * Button.width - 4 * Gap) / 2 >= 0.75 * LabelWidth;
+        const stripHeight = oneRow ? LabelHeight : LabelHeight + Gap + Button.height;
         const scale = floorScale(Math.min(LargestBoardScale, (width - 3 * Gap) / (2 * Board.width),
-            (height - LabelHeight - 3 * Gap) / Board.height));
+            (height - stripHeight - 3 * Gap) / Board.height));
         const boardWidth = Board.width * scale;
         const across = 2 * boardWidth + Gap;
-        const down = LabelHeight + Gap + Board.height * scale;
-        const left = Math.floor((width - across) / 2);
+        const strip = Math.min(width - 2 * Gap, Math.max(across, 2 * Button.width + 4 * Gap + 2 * LabelWidth));
+        const down = stripHeight + Gap + Board.height * scale;
+        const left = (width - across) / 2;
+        const stripLeft = (width - strip) / 2;
         const top = Math.floor((height - down) / 2);
-        const label = (across - 2 * Button.width - 4 * Gap) / 2;
-        const buttonTop = top + (LabelHeight - Button.height) / 2;
-        place('Label_L', {x: left, y: top, w: label, h: LabelHeight});
-        place('StartBtn', {x: left + label + Gap, y: buttonTop, w: Button.width, h: Button.height});
-        place('SetBtn', {x: left + label + 2 * Gap + Button.width, y: buttonTop, w: Button.width, h: Button.height});
-        place('Label_R', {x: left + across - label, y: top, w: label, h: LabelHeight});
-        place('Picture1', {x: left, y: top + LabelHeight + Gap, s: scale});
-        place('Picture2', {x: left + boardWidth + Gap, y: top + LabelHeight + Gap, s: scale});
+        const label = oneRow ? (strip - 2 * Button.width - 4 * Gap) / 2 : (strip - Gap) / 2;
+        const buttonLeft = oneRow ? stripLeft + label + Gap : (width - 2 * Button.width - Gap) / 2;
+        const buttonTop = oneRow ? top + (LabelHeight - Button.height) / 2 : top + LabelHeight + Gap;
+        place('Label_L', {x: stripLeft, y: top, w: label, h: LabelHeight});
+        place('StartBtn', {x: buttonLeft, y: buttonTop, w: Button.width, h: Button.height});
+        place('SetBtn', {x: buttonLeft + Button.width + Gap, y: buttonTop, w: Button.width, h: Button.height});
+        place('Label_R', {x: stripLeft + strip - label, y: top, w: label, h: LabelHeight});
+        place('Picture1', {x: left, y: top + stripHeight + Gap, s: scale});
+        place('Picture2', {x: left + boardWidth + Gap, y: top + stripHeight + Gap, s: scale});
     }
 
     // The board that takes presses now: 'left', 'right', or null while

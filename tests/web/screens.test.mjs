@@ -23,7 +23,8 @@ const cellIds = ['img_b1', 'img_b2'].flatMap((prefix) => everyCell.map((index) =
 const texts = ['Label_R', 'Label_L', 'StartBtn', 'SetBtn'];
 
 // Every control and cell as drawn, in the page's coordinates (the scroll
-// added), with the scale it is drawn at and its font size as drawn.
+// added), with the scale it is drawn at and its font size as drawn; a control
+// the arrangement does not draw has no box.
 function measure(page, ids) {
     return page.evaluate((ids) => {
         const root = document.documentElement;
@@ -33,10 +34,13 @@ function measure(page, ids) {
             height: root.clientHeight,
             scrollWidth: root.scrollWidth,
             scrollHeight: root.scrollHeight,
-            stacked: root.classList.contains('stacked'),
+            arrangement: ['side', 'column'].find((name) => root.classList.contains(name)) ?? 'twin',
             area: {x: area.x + scrollX, y: area.y + scrollY, width: area.width, height: area.height},
             boxes: Object.fromEntries(ids.map((id) => {
                 const element = document.getElementById(id);
+                if (element.getClientRects().length === 0) {
+                    return [id, null];
+                }
                 const box = element.getBoundingClientRect();
                 const scale = box.width / element.offsetWidth;
                 return [id, {
@@ -51,58 +55,103 @@ function measure(page, ids) {
 const inside = (box, outer, slack = 0.01) => box.x >= outer.x - slack && box.y >= outer.y - slack &&
     box.x + box.width <= outer.x + outer.width + slack && box.y + box.height <= outer.y + outer.height + slack;
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+const union = (boxes) => {
+    const x = Math.min(...boxes.map((box) => box.x));
+    const y = Math.min(...boxes.map((box) => box.y));
+    return {x, y, width: Math.max(...boxes.map((box) => box.x + box.width)) - x,
+        height: Math.max(...boxes.map((box) => box.y + box.height)) - y};
+};
+const Pressed = {placing: 'Picture2', battle: 'Picture1'};
+
+// The layout of one screen at one phase of a game against the computer, in
+// which the right board takes presses while the ships are placed and the
+// left one in battle.
+async function assertLaidOut(game, screen, phase) {
+    const ids = [...Object.keys(Layout), ...cellIds];
+    const seen = await measure(game.page, ids);
+    const step = `${screen.name}, ${phase}`;
+    assert.equal(seen.arrangement, screen.arrangement, `the arrangement chosen, ${step}`);
+    assert.ok(seen.scrollWidth <= seen.width && seen.scrollHeight <= seen.height,
+              `nothing to scroll: ${seen.scrollWidth} x ${seen.scrollHeight} on ${seen.width} x ${seen.height}, ${step}`);
+    // On the screen, inside the play area, and the drawn controls centred
+    // on the screen.
+    const viewport = {x: 0, y: 0, width: seen.width, height: seen.height};
+    assert.ok(inside(seen.area, viewport), `the play area lies on the screen, ${step}`);
+    const drawn = ids.filter((id) => seen.boxes[id] !== null);
+    for (const id of drawn) {
+        assert.ok(inside(seen.boxes[id], seen.area), `${id} inside the play area, ${step}`);
+    }
+    // The window's own controls are all drawn, the decorations may give
+    // their room to the boards.
+    for (const id of [...cellIds, 'Picture1', 'Picture2', ...texts]) {
+        assert.notEqual(seen.boxes[id], null, `${id} drawn, ${step}`);
+    }
+    const controls = Object.keys(Layout).filter((id) => seen.boxes[id] !== null);
+    const all = union(controls.map((id) => seen.boxes[id]));
+    const centred = screen.arrangement === 'twin' ? seen.area : all;
+    assert.ok(Math.abs(centred.x - (seen.width - centred.x - centred.width)) <= 2 &&
+              Math.abs(centred.y - (seen.height - centred.y - centred.height)) <= 2,
+              `centred: ${JSON.stringify(centred)}, ${step}`);
+    // No control hides another, but for Label_R reaching under the
+    // buttons as the window has it.
+    for (const [i, a] of controls.entries()) {
+        for (const b of controls.slice(i + 1)) {
+            if (!(a === 'Label_R' && b.endsWith('Btn')) || screen.arrangement !== 'twin') {
+                assert.ok(!overlap(seen.boxes[a], seen.boxes[b]), `${a} and ${b} apart, ${step}`);
+            }
+        }
+    }
+    // Each board keeps its inner geometry, scaled as a whole; the board
+    // that takes presses is the larger one.
+    for (const [prefix, board] of [['img_b1', 'Picture1'], ['img_b2', 'Picture2']]) {
+        const corner = seen.boxes[board];
+        const scale = seen.boxes[`${prefix}_0`].width / 41;
+        const smallest = board === Pressed[phase] ? screen.cell : screen.other ?? screen.cell;
+        for (const index of everyCell) {
+            const cell = seen.boxes[`${prefix}_${index}`];
+            assert.ok(Math.abs(cell.x - corner.x - cellOrigin(index).x * scale) < 0.05, `${prefix}_${index} across, ${step}`);
+            assert.ok(Math.abs(cell.y - corner.y - cellOrigin(index).y * scale) < 0.05, `${prefix}_${index} down, ${step}`);
+            assert.ok(cell.width >= smallest && cell.height >= smallest,
+                      `${prefix}_${index} is ${cell.width} pixels, under ${smallest}, ${step}`);
+        }
+    }
+    if (screen.arrangement === 'column') {
+        assert.ok(seen.boxes[Pressed[phase]].width > seen.boxes[phase === 'placing' ? 'Picture1' : 'Picture2'].width,
+                  `the board that takes presses drawn larger, ${step}`);
+    }
+    for (const id of texts) {
+        assert.ok(seen.boxes[id].font >= screen.text, `${id} text ${seen.boxes[id].font} pixels, under ${screen.text}, ${step}`);
+    }
+    if (screen.arrangement === 'twin') {
+        // Every control stands at its place, scaled with the area, at the
+        // scale the screen calls for.
+        const scale = seen.area.width / 657;
+        assert.ok(Math.abs(scale - screen.scale) < 0.001, `the window's layout at ${scale}, ${step}`);
+        for (const id of controls) {
+            const box = seen.boxes[id];
+            const want = Layout[id];
+            assert.ok(Math.abs(box.x - seen.area.x - want.x * scale) < 0.05 &&
+                      Math.abs(box.y - seen.area.y - want.y * scale) < 0.05 &&
+                      Math.abs(box.width - want.width * scale) < 0.05, `${id} at its place, ${step}`);
+        }
+    } else {
+        // Drawn as large as the screen allows: across or down, the controls
+        // reach its edges but for a margin.
+        assert.ok(all.width >= seen.width - 16 || all.height >= seen.height - 16,
+                  `the screen filled: ${JSON.stringify(all)} on ${seen.width} x ${seen.height}, ${step}`);
+    }
+}
 
 describe('every screen', () => {
     for (const screen of Screens) {
-        test(`${screen.name}: all on the page, none beside it, large enough`, async () => {
+        test(`${screen.name}: all on the screen, none beside it, large enough, while placing and in battle`, async () => {
             const game = await ScreenPage.open(site, {viewport: screen.viewport});
-            const ids = [...Object.keys(Layout), ...cellIds];
-            const seen = await measure(game.page, ids);
-            assert.equal(seen.stacked, screen.stacked, 'the layout chosen');
-            assert.ok(seen.scrollWidth <= seen.width, `no sideways scroll: ${seen.scrollWidth} > ${seen.width}`);
-            // On the page, inside the play area, which lies within the width.
-            const page = {x: 0, y: 0, width: seen.width, height: seen.scrollHeight};
-            assert.ok(inside(seen.area, page), 'the play area lies on the page');
-            for (const id of ids) {
-                assert.ok(inside(seen.boxes[id], seen.area), `${id} inside the play area`);
+            await assertLaidOut(game, screen, 'placing');
+            const referee = new Referee(false);
+            for (const index of [0, 14, 35]) {
+                await game.play(referee, 'right', index);
             }
-            // No control hides another, but for Label_R reaching under the
-            // buttons as the window has it.
-            const controls = Object.keys(Layout);
-            for (const [i, a] of controls.entries()) {
-                for (const b of controls.slice(i + 1)) {
-                    if (!(a === 'Label_R' && b.endsWith('Btn')) || screen.stacked) {
-                        assert.ok(!overlap(seen.boxes[a], seen.boxes[b]), `${a} and ${b} apart`);
-                    }
-                }
-            }
-            // Each board keeps its inner geometry, scaled as a whole.
-            for (const [prefix, board] of [['img_b1', 'Picture1'], ['img_b2', 'Picture2']]) {
-                const corner = seen.boxes[board];
-                const scale = corner.width / Layout[board].width;
-                for (const index of everyCell) {
-                    const cell = seen.boxes[`${prefix}_${index}`];
-                    assert.ok(Math.abs(cell.x - corner.x - cellOrigin(index).x * scale) < 0.05, `${prefix}_${index} across`);
-                    assert.ok(Math.abs(cell.y - corner.y - cellOrigin(index).y * scale) < 0.05, `${prefix}_${index} down`);
-                    assert.ok(cell.width >= screen.cell && cell.height >= screen.cell,
-                              `${prefix}_${index} is ${cell.width} pixels, under ${screen.cell}`);
-                }
-            }
-            for (const id of texts) {
-                assert.ok(seen.boxes[id].font >= screen.text, `${id} text ${seen.boxes[id].font} pixels, under ${screen.text}`);
-            }
-            // Where the window's layout is kept, every control stands at its
-            // place, scaled with the area.
-            if (!screen.stacked) {
-                const scale = seen.area.width / 657;
-                for (const id of controls) {
-                    const box = seen.boxes[id];
-                    const want = Layout[id];
-                    assert.ok(Math.abs(box.x - seen.area.x - want.x * scale) < 0.05 &&
-                              Math.abs(box.y - seen.area.y - want.y * scale) < 0.05 &&
-                              Math.abs(box.width - want.width * scale) < 0.05, `${id} at its place`);
-                }
-            }
+            await assertLaidOut(game, screen, 'battle');
             await game.close();
         });
     }
@@ -138,7 +187,7 @@ describe('every screen', () => {
                 const box = form.getBoundingClientRect();
                 return {x: box.x, y: box.y, width: box.width, height: box.height};
             });
-            if (!screen.stacked && inside(area, viewport)) {
+            if (screen.arrangement === 'twin' && inside(area, viewport)) {
                 const scale = area.width / 657;
                 const dialog = seen.find(({id}) => id === 'Dialog').box;
                 assert.ok(Math.abs(dialog.x - area.x - 184 * scale) < 1 && Math.abs(dialog.y - area.y - 250 * scale) < 1 &&
