@@ -246,7 +246,9 @@ describe('taps', () => {
     // on the left one. Each row gives the fingers' steps around a cell's
     // centre, and what the browser must have done with them.
     const gestures = [
-        {name: 'a drag up', fingers: (x, y) => [...steps(12, (i) => [[x, y - 15 * i]]), []], scrolls: true},
+        // The whole game fits the phone's screen, so there is nothing to
+        // scroll: the browser may take the drag, and must press nothing.
+        {name: 'a drag up', fingers: (x, y) => [...steps(12, (i) => [[x, y - 15 * i]]), []]},
         {name: 'a short drag aside', fingers: (x, y) => [...steps(4, (i) => [[x + 5 * i, y]]), []]},
         // Too short for the browser to scroll, long enough to be no tap.
         {name: 'a slide of 14 pixels', fingers: (x, y) => [...steps(7, (i) => [[x + 2 * i, y]]), []]},
@@ -275,7 +277,6 @@ describe('taps', () => {
                     }
                 }
                 const board = phase === 'battle' ? 'left' : 'right';
-                // Low enough on the board that a drag up has room to scroll.
                 const {x, y} = await game.cellPoint(board, 3);
                 const before = await game.view();
                 await game.touch(fingers(x, y));
