@@ -45,6 +45,8 @@ export const Screens = [
     {name: 'large tablet upright, 1024 x 1366', viewport: phone(1024, 1366, 2), arrangement: 'twin', scale: 1.558, cell: 44, text: 12},
     {name: 'window a little larger than the window, 901 x 701', viewport: desktop(901, 701), arrangement: 'twin', scale: 1, cell: 41, text: 12},
     {name: 'the window\'s size, 657 x 443', viewport: desktop(657, 443), arrangement: 'twin', scale: 1, cell: 41, text: 12},
+    {name: 'narrowest screen, 280 x 560', viewport: phone(280, 560, 2), arrangement: 'column', cell: 41, other: 14, text: 11},
+    {name: '1120 x 720 at 400 %', viewport: desktop(280, 180, 4), arrangement: 'side', cell: 13, text: 9},
     {name: 'large desktop, 1920 x 1080', viewport: desktop(1920, 1080), arrangement: 'twin', scale: 2.437, cell: 44, text: 12},
 ];
 

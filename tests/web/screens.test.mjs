@@ -4,7 +4,7 @@
 // game by taps, and fingers that pinch or drag pressing nothing.
 import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
-import {Layout, cellOrigin} from './site.mjs';
+import {DialogLayout, Layout, cellOrigin} from './site.mjs';
 import {Referee} from './referee.mjs';
 import {Expected} from './texts.mjs';
 import {ScreenPage, Screens, startSite} from './screens.mjs';
@@ -181,6 +181,40 @@ describe('every screen', () => {
                 assert.ok(hit, `${id} takes a pointer at its centre`);
                 assert.ok(font >= screen.text, `${id} text ${font} pixels, under ${screen.text}`);
             }
+            // Inside one another as in the window, scaled with the dialog: the
+            // caption bar over the whole box, the frame and "閉じる" in it,
+            // the options in the frame, and every text inside its control.
+            const dialog = seen.find(({id}) => id === 'Dialog').box;
+            const scale = dialog.width / DialogLayout.Dialog.width;
+            const caption = seen.find(({id}) => id === 'DialogCaption').box;
+            assert.ok(Math.abs(caption.x - dialog.x) < 0.5 && Math.abs(caption.width - dialog.width) < 0.5 &&
+                      Math.abs(caption.y + caption.height - dialog.y) < 0.5 && Math.abs(caption.height - 22 * scale) < 0.5,
+                      `the caption over the dialog: ${JSON.stringify({caption, dialog})}`);
+            assert.ok(Math.abs(dialog.height - DialogLayout.Dialog.height * scale) < 0.5, `the dialog's height: ${dialog.height}`);
+            for (const {id, box} of seen.filter(({id}) => id in DialogLayout && id !== 'Dialog')) {
+                const want = DialogLayout[id];
+                assert.ok(Math.abs(box.x - dialog.x - (want.x - DialogLayout.Dialog.x) * scale) < 0.5 &&
+                          Math.abs(box.y - dialog.y - (want.y - DialogLayout.Dialog.y) * scale) < 0.5 &&
+                          Math.abs(box.width - want.width * scale) < 0.5 && Math.abs(box.height - want.height * scale) < 0.5,
+                          `${id} in the dialog as in the window: ${JSON.stringify(box)} in ${JSON.stringify(dialog)}`);
+            }
+            const texts = await game.page.evaluate(() => ['DialogCaption', 'Frame2 legend', 'TwoPlayerOpt_0',
+                'TwoPlayerOpt_1', 'OKBtn'].map((name) => {
+                const element = document.querySelector(`#${name}`);
+                const room = (name === 'Frame2 legend' ? element.parentElement : element).getBoundingClientRect();
+                const range = document.createRange();
+                range.selectNodeContents(element);
+                const text = range.getBoundingClientRect();
+                return {name, text: {x: text.x, y: text.y, width: text.width, height: text.height},
+                    room: {x: room.x, y: room.y, width: room.width, height: room.height}};
+            }));
+            for (const {name, text, room} of texts) {
+                // The frame's caption stands on its top edge, inside it across.
+                const sitsOnEdge = name === 'Frame2 legend' &&
+                    Math.abs(text.y + text.height / 2 - room.y) <= text.height / 2 + 0.5;
+                const within = sitsOnEdge ? inside({...text, y: room.y, height: 1}, room, 0.5) : inside(text, room, 0.5);
+                assert.ok(text.width > 0 && within, `${name}'s text inside it: ${JSON.stringify({text, room})}`);
+            }
             // Where the whole play area is in view in the window's layout, the
             // dialog stands where the window puts it, scaled with the area.
             const area = await game.page.$eval('#Form1', (form) => {
@@ -189,7 +223,6 @@ describe('every screen', () => {
             });
             if (screen.arrangement === 'twin' && inside(area, viewport)) {
                 const scale = area.width / 657;
-                const dialog = seen.find(({id}) => id === 'Dialog').box;
                 assert.ok(Math.abs(dialog.x - area.x - 184 * scale) < 1 && Math.abs(dialog.y - area.y - 250 * scale) < 1 &&
                           Math.abs(dialog.width - 295 * scale) < 0.05, `the dialog at its place: ${JSON.stringify(dialog)}`);
             }
