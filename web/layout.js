@@ -11,6 +11,7 @@
     // The board's picture, in the window's pixels: its grid's 40-pixel
     // pitch, with the letters and numbers in the margin above and left.
     const Board = {width: 266, height: 267};
+    const Banner = {width: 152};
     // The dialog's client area and the caption bar above it.
     const Dialog = {width: 295, height: 110, caption: 22, x: 184, y: 250};
     // A board that takes presses has cells of at least 44 pixels wherever
@@ -33,6 +34,7 @@
     const Hysteresis = 90;
 
     const root = document.documentElement;
+    const banner = document.getElementById('Image1');
     const form = document.getElementById('Form1');
     const boards = {left: document.getElementById('Picture1'), right: document.getElementById('Picture2')};
     const fitted = [
@@ -120,6 +122,7 @@
 
     function layOutAsTheWindow() {
         root.classList.remove(...arrangements, 'dense');
+        banner.sizes = `${Banner.width}px`;
         for (const name of variables) {
             root.style.removeProperty(name);
         }
@@ -151,6 +154,8 @@
         root.classList.remove(...arrangements);
         // Drawn larger than the window, the pictures come at twice the density.
         root.classList.toggle('dense', scale > 1);
+        // The banner by the size it is drawn at.
+        banner.sizes = `${Math.ceil(Banner.width * Math.max(1, scale))}px`;
         clearPlaces();
         root.style.setProperty('--scale', String(scale));
         setPixels('--left', left);
