@@ -340,21 +340,30 @@
     }
 
     function layOut(width, height) {
-        if (choose(width, height) === 'twin') {
-            layOutTwin(width, height);
-        } else {
+        if (choose(width, height) !== 'twin') {
             layOutFitted(arrangement, width, height);
+        } else if (width >= Twin.width && height >= Twin.height && twinScale(width, height) === 1) {
+            layOutAsTheWindow();
+        } else {
+            layOutTwin(width, height);
         }
     }
 
-    function layOutPage() {
-        if (twinFits.matches && !twinGrows.matches && choose(innerWidth, innerHeight) === 'twin') {
+    // As the page starts, a media query tells whether the window's layout
+    // fits at its own size without laying the page out; after a change of
+    // size, Firefox answers it only as the next frame is drawn, so from then
+    // on the page measures the screen.
+    function layOutPage(starting = false) {
+        if (starting && twinFits.matches && !twinGrows.matches && choose(innerWidth, innerHeight) === 'twin') {
             layOutAsTheWindow();
         } else {
-            // The screen's size less any scroll bar; one that comes or goes
-            // with the new layout changes the size once more.
+            // The screen's whole size, without the scroll bars the layout
+            // made for the last size may have brought; then less any scroll
+            // bar the new layout brings, which changes the size once more.
+            root.style.setProperty('overflow', 'hidden');
             const width = root.clientWidth;
             const height = root.clientHeight;
+            root.style.removeProperty('overflow');
             layOut(width, height);
             if (root.clientWidth !== width || root.clientHeight !== height) {
                 layOut(root.clientWidth, root.clientHeight);
@@ -366,7 +375,7 @@
     // has been laid out for that frame: measuring them here would lay the
     // page out before its scripts are done, and hold back all that follows.
     pressed = boardTakingPresses() ?? pressed;
-    layOutPage();
+    layOutPage(true);
     window.addEventListener('resize', () => {
         layOutPage();
         fitTexts();
