@@ -30,7 +30,8 @@ void Use(std::string_view language);
 std::string_view Current();
 
 // A text of the game in the language in use. A text the catalog lacks is
-// shown as it is written, in Japanese.
+// shown in English (the tables carry it so); one English lacks too, as it
+// is written, in Japanese.
 std::string_view Tr(std::string_view japanese);
 // The same with its placeholder %1 replaced by the argument.
 std::string Tr(std::string_view japanese, std::string_view argument);

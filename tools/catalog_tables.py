@@ -10,8 +10,11 @@ in C++ sources). js writes the page's script: a table of the translations of
 the page's own texts (those found in web/), then the given scripts, joined
 into one file so that the page makes no request for it.
 
-A message a catalog leaves untranslated, or marks fuzzy, is left out: the
-game shows it in Japanese, and the catalog test names it.
+A message a catalog leaves untranslated, or marks fuzzy, is taken from the
+English catalog: a reader who chose German reads English far more likely
+than Japanese. Only what English lacks too is shown as it is written, in
+Japanese, and the catalog test names it. cpp says, one line a catalog, how
+much of the template each catalog translates.
 
 Needs python3-polib.
 """
@@ -33,10 +36,34 @@ def shown_by(template, wanted):
             if any(wanted(where) for where, _ in entry.occurrences)}
 
 
-def translations(catalog, texts):
+# The catalog that stands in for what another one lacks.
+ENGLISH = "en"
+
+
+def own_translations(catalog, texts):
     po = polib.pofile(catalog)
     return {entry.msgid: entry.msgstr for entry in po.translated_entries()
             if entry.msgid in texts and not entry.obsolete}
+
+
+def translations(catalog, texts, catalogs):
+    """The catalog's translations, with English for what it lacks."""
+    own = own_translations(catalog, texts)
+    english = [c for c in catalogs if language_of(c) == ENGLISH]
+    if language_of(catalog) == ENGLISH or not english:
+        return own
+    return {**own_translations(english[0], texts), **own}
+
+
+def report(template, catalogs):
+    texts = {entry.msgid for entry in polib.pofile(template)}
+    root = os.path.dirname(os.path.dirname(os.path.abspath(template)))
+    for catalog in sorted(catalogs, key=language_of):
+        count = len(own_translations(catalog, texts))
+        lacking = len(texts) - count
+        instead = "Japanese" if language_of(catalog) == ENGLISH else "English"
+        print(f"{os.path.relpath(catalog, root)}: {count} of {len(texts)} messages translated"
+              + (f", {lacking} shown in {instead}" if lacking else ""))
 
 
 def cpp_literal(text):
@@ -49,7 +76,8 @@ def write_cpp(out, template, catalogs):
              '#include "Catalog.h"', "", "namespace {", ""]
     names = []
     for number, catalog in enumerate(sorted(catalogs, key=language_of)):
-        messages = sorted(translations(catalog, texts).items(), key=lambda m: m[0].encode("utf-8"))
+        messages = sorted(translations(catalog, texts, catalogs).items(),
+                          key=lambda m: m[0].encode("utf-8"))
         lines.append(f"// {language_of(catalog)}")
         lines.append(f"constexpr CatalogMessage Messages{number}[] = {{")
         lines += [f"    {{{cpp_literal(source)}, {cpp_literal(text)}}}," for source, text in messages]
@@ -68,7 +96,7 @@ def write_cpp(out, template, catalogs):
 
 def write_js(out, template, catalogs, scripts):
     texts = shown_by(template, lambda where: where.startswith("web/"))
-    tables = {language_of(c): dict(sorted(translations(c, texts).items()))
+    tables = {language_of(c): dict(sorted(translations(c, texts, catalogs).items()))
               for c in sorted(catalogs, key=language_of)}
     # The comment first tells Chromium that every function here runs as the
     # page opens, so that it compiles them all as the file arrives.
@@ -100,6 +128,7 @@ def main():
     kind, out, template, rest = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
     if kind == "cpp":
         write_cpp(out, template, rest)
+        report(template, rest)
     else:
         split = rest.index("--") if "--" in rest else len(rest)
         write_js(out, template, rest[:split], rest[split + 1:])

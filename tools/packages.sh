@@ -2,8 +2,9 @@
 # Sourced by play.sh and test.sh.
 
 # To build and to run the game. It brings the glyphs of its own texts, so it
-# needs no Japanese font. gettext and polib compile the catalogs into it.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev libdbus-1-dev pkg-config gettext python3-polib)
+# needs no Japanese font. gettext and polib compile the catalogs into it, and
+# po4a makes the manual page in every language from them.
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev libdbus-1-dev pkg-config gettext python3-polib po4a)
 
 # To drive the real window in the end-to-end tests (strace and valgrind watch it
 # run; qt6ct hands it a desktop's palette), and to redraw the pictures. The

@@ -4,11 +4,11 @@ brings each catalog po/LANG.po up to date with it, and cuts the program's
 font anew (tools/subset_font.py) so that it has the glyphs of every catalog.
 
     /usr/bin/python3 tools/update_pot.py          # after a text or a catalog changed
-    /usr/bin/python3 tools/update_pot.py FILE     # the template alone, into FILE
+    /usr/bin/python3 tools/update_pot.py FILE     # the templates alone, into FILE and FILE.man
 
 The texts are the game's own Japanese, read from:
-  - game/Texts.h, ui/UiTexts.h and ui/CommandLineTexts.h: every string constant (the comment above
-    a constant goes to the translator with it);
+  - game/Texts.h, ui/UiTexts.h, ui/CommandLineTexts.h and ui/TerminalTexts.h: every
+    string constant (the comment above a constant goes to the translator with it);
   - web/index.html: the text of every element and the attributes a person
     reads or hears (alt, title, aria-label, placeholder, and the content of
     <meta name="description">);
@@ -20,11 +20,23 @@ A text that carries a number or a name carries it as %1, which a translation
 must keep. The output is deterministic, with no dates in it, so that a test
 can compare a fresh template with the committed one.
 
-Needs python3-polib and gettext (xgettext, msgmerge); the font, as
-tools/subset_font.py says.
+The manual page, written in English (assets/package/zanporu.6), has a
+template of its own, po/man/zanporu.6.pot, as po4a reads the page; its
+catalogs po/man/LANG.po translate it from English, Japanese among them. A
+language that has a catalog of the game's texts and none of the manual page
+gets one, untranslated, so that it has a manual page from the start.
+
+A catalog fresh from msginit gets a revision date, which msginit leaves out
+with --no-translator. Messages whose text changed are never guessed at (no
+fuzzy matching): their old translation goes, and the message waits for its
+translator.
+
+Needs python3-polib, gettext (xgettext, msgmerge, msginit) and po4a; the
+font, as tools/subset_font.py says.
 """
 
 import ast
+import datetime
 import html.parser
 import os
 import re
@@ -36,7 +48,13 @@ import polib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEMPLATE = os.path.join(ROOT, "po", "zanporu.pot")
-TEXT_HEADERS = ["game/Texts.h", "ui/UiTexts.h", "ui/CommandLineTexts.h"]
+MANUAL = "assets/package/zanporu.6"
+MANUAL_TEMPLATE = os.path.join(ROOT, "po", "man", "zanporu.6.pot")
+# The manual page's own language, which needs no catalog of it.
+MANUAL_LANGUAGE = "en"
+# gettext's mark of a date not yet filled in.
+NO_DATE = "YEAR-MO-DA HO:MI+ZONE"
+TEXT_HEADERS = ["game/Texts.h", "ui/UiTexts.h", "ui/CommandLineTexts.h", "ui/TerminalTexts.h"]
 PAGE_MARKUP = "web/index.html"
 PAGE_SCRIPTS = ["web/language.js", "web/page.js"]
 DESKTOP_FILES = ["assets/org.zanporu.Zanporu.desktop.in", "assets/org.zanporu.Zanporu.metainfo.xml"]
@@ -141,37 +159,96 @@ def write_template(path):
     script_texts(template)
     desktop_texts(template)
 
+    save_template(path, template.entries.values())
+    return len(template.entries)
+
+
+def save_template(path, entries):
     pot = polib.POFile(wrapwidth=79)
-    pot.header = ("The texts of Zanporu, a naval guessing game, for its translators.\n"
-                  "Made by tools/update_pot.py; do not edit by hand.")
+    # msginit copies this header into a new catalog, putting its language in
+    # place of the first line: it is the translator's to edit there.
+    pot.header = ("SOME DESCRIPTIVE TITLE.\n"
+                  "This file is distributed under the same license as the zanporu package.")
     pot.metadata = {
         "Project-Id-Version": "zanporu",
+        "PO-Revision-Date": NO_DATE,
+        "Last-Translator": "FULL NAME <EMAIL@ADDRESS>",
+        "Language-Team": "LANGUAGE <LL@li.org>",
         "Language": "",
         "MIME-Version": "1.0",
         "Content-Type": "text/plain; charset=UTF-8",
         "Content-Transfer-Encoding": "8bit",
     }
-    pot.extend(template.entries.values())
+    pot.extend(entries)
     pot.save(path)
-    return len(template.entries)
+
+
+def write_manual_template(path):
+    """The paragraphs of the manual page, as po4a finds them."""
+    with tempfile.TemporaryDirectory() as scratch:
+        out = os.path.join(scratch, "manual.pot")
+        subprocess.run(["po4a-updatepo", "-f", "man", "-M", "UTF-8", "-m", MANUAL,
+                        "-p", out], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        entries = [entry for entry in polib.pofile(out) if entry.msgid]
+    for entry in entries:
+        # Where in the page, not on which line: a new line above a paragraph
+        # changes nothing for its translators.
+        entry.occurrences = [(where, "") for where, _ in entry.occurrences][:1]
+    save_template(path, entries)
+    return len(entries)
+
+
+def date_new_catalog(catalog):
+    """Gives a catalog fresh from msginit --no-translator its revision date."""
+    with open(catalog, encoding="utf-8") as f:
+        text = f.read()
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M+0000")
+    dated = text.replace(f'"PO-Revision-Date: {NO_DATE}\\n"', f'"PO-Revision-Date: {now}\\n"', 1)
+    if "PO-Revision-Date:" not in dated.split("\n\n", 1)[0]:
+        dated = dated.replace('"Project-Id-Version: zanporu\\n"\n',
+                              f'"Project-Id-Version: zanporu\\n"\n"PO-Revision-Date: {now}\\n"\n', 1)
+    if dated != text:
+        with open(catalog, "w", encoding="utf-8") as f:
+            f.write(dated)
+
+
+def merge(catalog, template):
+    """Brings a catalog up to date with its template, guessing at nothing."""
+    date_new_catalog(catalog)
+    subprocess.run(["msgmerge", "--quiet", "--update", "--backup=none", "--no-fuzzy-matching",
+                    "--add-location=file", catalog, template], check=True)
+    po = polib.pofile(catalog)
+    print(f"{os.path.relpath(catalog, ROOT)}: {po.percent_translated()}% translated"
+          + (f", {len(po.untranslated_entries())} to translate" if po.untranslated_entries() else ""))
 
 
 def main():
     if len(sys.argv) > 1:
         write_template(sys.argv[1])
+        write_manual_template(sys.argv[1] + ".man")
         return
     count = write_template(TEMPLATE)
     print(f"{os.path.relpath(TEMPLATE, ROOT)}: {count} messages")
-    folder = os.path.dirname(TEMPLATE)
-    for name in sorted(os.listdir(folder)):
-        if name.endswith(".po"):
-            catalog = os.path.join(folder, name)
-            subprocess.run(["msgmerge", "--quiet", "--update", "--backup=none", "--no-fuzzy-matching",
-                            "--add-location=file", catalog, TEMPLATE], check=True)
-            po = polib.pofile(catalog)
-            print(f"po/{name}: {po.percent_translated()}% translated"
-                  + (f", {len(po.untranslated_entries())} to translate" if po.untranslated_entries() else ""))
+    languages = []
+    for catalog in catalogs(os.path.dirname(TEMPLATE)):
+        merge(catalog, TEMPLATE)
+        languages.append(os.path.splitext(os.path.basename(catalog))[0])
+
+    count = write_manual_template(MANUAL_TEMPLATE)
+    print(f"{os.path.relpath(MANUAL_TEMPLATE, ROOT)}: {count} messages")
+    folder = os.path.dirname(MANUAL_TEMPLATE)
+    for language in languages:
+        catalog = os.path.join(folder, f"{language}.po")
+        if language != MANUAL_LANGUAGE and not os.path.exists(catalog):
+            subprocess.run(["msginit", "--no-translator", "-l", language, "-i", MANUAL_TEMPLATE,
+                            "-o", catalog], check=True, stderr=subprocess.DEVNULL)
+    for catalog in catalogs(folder):
+        merge(catalog, MANUAL_TEMPLATE)
     subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "tools", "subset_font.py")], check=True)
+
+
+def catalogs(folder):
+    return [os.path.join(folder, name) for name in sorted(os.listdir(folder)) if name.endswith(".po")]
 
 
 if __name__ == "__main__":

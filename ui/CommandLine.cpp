@@ -14,7 +14,8 @@ using namespace std::string_view_literals;
 
 // Qt's own options as Qt 6 reads them on X11 and Wayland, each with one dash
 // or two: those followed by a value, those that stand alone, and those that
-// may also carry their value after "=".
+// carry their value after "=" (the last two only on Windows, where Qt reads
+// them; elsewhere they are let through to be ignored, as by any Qt program).
 constexpr std::array QtOptionsWithValue = {"platform"sv,
                                            "platformpluginpath"sv,
                                            "platformtheme"sv,
@@ -32,9 +33,10 @@ constexpr std::array QtOptionsWithValue = {"platform"sv,
                                            "name"sv,
                                            "visual"sv,
                                            "qmljsdebugger"sv};
-constexpr std::array QtOptionsAlone = {"reverse"sv, "testability"sv, "widgetcount"sv, "nograb"sv,
-                                       "dograb"sv};
-constexpr std::array QtOptionsWithEquals = {"style"sv, "stylesheet"sv, "qmljsdebugger"sv};
+constexpr std::array QtOptionsAlone = {"reverse"sv, "testability"sv, "widgetcount"sv,
+                                       "nograb"sv,  "dograb"sv,      "sync"sv};
+constexpr std::array QtOptionsWithEquals = {"style"sv, "stylesheet"sv, "qmljsdebugger"sv,
+                                            "dialogs"sv, "fontengine"sv};
 
 bool IsOneOf(const auto& names, std::string_view name)
 {
@@ -59,6 +61,13 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == "--") {
+            // The end of the options; the game takes no other arguments.
+            if (i + 1 < argc) {
+                return Refuse(CommandLineTexts::StrayArgument, argv[i + 1]);
+            }
+            break;
+        }
         if (argument == "-h" || argument == "--help") {
             Print(Language::Tr(CommandLineTexts::Usage), stdout);
             return 0;

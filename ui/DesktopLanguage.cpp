@@ -23,7 +23,12 @@ std::vector<std::string> Wanted()
     }
     std::vector<std::string> wanted;
     for (const QString& tag : QLocale::system().uiLanguages()) {
-        wanted.push_back(tag.toStdString());
+        // Qt lists a language it knows nothing of as "C", which is not the
+        // user's C locale (that one is caught above): the game does not speak
+        // it, so it falls through to English like any other.
+        if (tag != u"C") {
+            wanted.push_back(tag.toStdString());
+        }
     }
     return wanted;
 }

@@ -60,8 +60,10 @@ Dialog::Dialog(QWidget* parent)
     close->setGeometry(Px(3120), Px(240), Px(1215), Px(375));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
-    // The frame's caption last: its room ends where the options begin.
-    for (QWidget* control : std::initializer_list<QWidget*>{computer, player, close, frame}) {
+    // The two options are read as one choice, so they share one size. The
+    // frame's caption last: its room ends where the options begin.
+    FittedText::KeepTogether({computer, player});
+    for (QWidget* control : std::initializer_list<QWidget*>{close, frame}) {
         FittedText::Keep(control);
     }
 

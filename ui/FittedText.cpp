@@ -86,6 +86,12 @@ int FirstInside(const QGroupBox* frame)
     return top;
 }
 
+// A font's size in the unit the desktop gives it.
+qreal SizeOf(const QFont& font)
+{
+    return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
+}
+
 } // namespace
 
 FittedText::FittedText(QWidget* control) : QObject(control), control_(control)
@@ -100,6 +106,22 @@ FittedText::FittedText(QWidget* control) : QObject(control), control_(control)
 void FittedText::Keep(QWidget* control)
 {
     Refit(control);
+}
+
+void FittedText::KeepTogether(std::initializer_list<QWidget*> controls)
+{
+    auto set = std::make_shared<QList<QPointer<FittedText>>>();
+    for (QWidget* control : controls) {
+        auto* helper = control->findChild<FittedText*>(QString(), Qt::FindDirectChildrenOnly);
+        if (helper == nullptr) {
+            helper = new FittedText(control);
+        }
+        helper->set_ = set;
+        set->append(helper);
+    }
+    if (!set->isEmpty()) {
+        set->constFirst()->Apply();
+    }
 }
 
 void FittedText::Refit(QWidget* control)
@@ -205,15 +227,58 @@ std::optional<QFont> FittedText::Choose() const
     return font;
 }
 
-void FittedText::Apply()
+std::optional<QFont> FittedText::Chosen()
 {
     const QString text = TextOf(control_);
     auto found = chosen_.constFind(text);
     if (found == chosen_.constEnd()) {
         found = chosen_.insert(text, Choose());
     }
-    if (found->has_value()) {
-        control_->setFont(**found);
+    return *found;
+}
+
+void FittedText::Apply()
+{
+    if (!set_) {
+        Show(Chosen());
+        return;
+    }
+    // The smallest size any of the set needs; none if all fit as they are.
+    std::optional<QFont> smallest;
+    for (const QPointer<FittedText>& member : std::as_const(*set_)) {
+        if (member.isNull()) {
+            continue;
+        }
+        if (const std::optional<QFont> font = member->Chosen();
+            font.has_value() && (!smallest.has_value() || SizeOf(*font) < SizeOf(*smallest))) {
+            smallest = font;
+        }
+    }
+    for (const QPointer<FittedText>& member : std::as_const(*set_)) {
+        if (!member.isNull()) {
+            member->Show(smallest);
+        }
+    }
+}
+
+void FittedText::Show(const std::optional<QFont>& font)
+{
+    const QFont desktop = QApplication::font(control_);
+    // The control's own desktop font at the size chosen for it or its set;
+    // the size is set even where it is the desktop's, so that it is not
+    // taken from the parent.
+    QFont shown = desktop;
+    const QFont& size = font.has_value() ? *font : desktop;
+    if (size.pointSizeF() > 0) {
+        shown.setPointSizeF(size.pointSizeF());
+    } else {
+        shown.setPixelSize(size.pixelSize());
+    }
+    const QWidget* parent = control_->isWindow() ? nullptr : control_->parentWidget();
+    if (font.has_value() || (parent != nullptr && SizeOf(parent->font()) != SizeOf(desktop))) {
+        // Made smaller; or inside a frame whose caption was made smaller,
+        // whose size the control would otherwise take.
+        control_->setFont(shown);
     } else if (control_->testAttribute(Qt::WA_SetFont)) {
         control_->setFont(QFont()); // back to the desktop's font
     }

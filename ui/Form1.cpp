@@ -42,7 +42,6 @@ QPushButton* Button(const char* name, std::string_view caption, const QRect& geo
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setGeometry(geometry);
-    FittedText::Keep(button);
     return button;
 }
 
@@ -93,6 +92,8 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     connect(StartBtn, &QPushButton::clicked, this, &Form1::StartBtn_Click);
     SetBtn = Button("SetBtn", UiTexts::Settings, TwipRect(8400, 1320, 1215, 495), this);
     connect(SetBtn, &QPushButton::clicked, this, &Form1::SetBtn_Click);
+    // One above the other, the two read as a pair: one size for both.
+    FittedText::KeepTogether({StartBtn, SetBtn});
 
     auto* banner = new PictureLabel(pictures_[Pictures::Banner], this);
     banner->setObjectName(QStringLiteral("Image1"));

@@ -1,5 +1,8 @@
 #include "PictureCheck.h"
 
+#include "Language.h"
+#include "TerminalTexts.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
@@ -13,6 +16,13 @@
 #include <tuple>
 
 namespace {
+
+// A sentence of TerminalTexts in the language in use.
+QString Sentence(std::string_view japanese)
+{
+    const std::string_view shown = Language::Tr(japanese);
+    return QString::fromUtf8(shown.data(), qsizetype(shown.size()));
+}
 
 // Filled by the check, perhaps on its own thread, while the window is built.
 QMutex keptLock;
@@ -58,7 +68,7 @@ QString PictureCheck::FirstFailure(const QString& root)
         }
     }
     if (pictures.isEmpty()) {
-        return QStringLiteral("no built-in pictures were found in %1").arg(root);
+        return Sentence(TerminalTexts::NoPictures).arg(root);
     }
     // The plain drawings first, as the window is built from them meanwhile,
     // and the small ones before the large: the title-bar fish and the cells
@@ -78,7 +88,7 @@ QString PictureCheck::FirstFailure(const QString& root)
         QString error;
         const QImage image = Decode(path, &error);
         if (image.isNull()) {
-            return QStringLiteral("the built-in picture %1 cannot be decoded (%2)")
+            return Sentence(TerminalTexts::PictureUndecodable)
                 .arg(QFileInfo(path).fileName(), error);
         }
         // The dense drawings are needed on dense screens only; there they

@@ -10,8 +10,9 @@
 // the boards blank without a word.
 namespace PictureCheck {
 
-// What is wrong with the first picture under `root` (a resource folder) that
-// does not decode, or an empty string when every one of them does.
+// The sentence saying what is wrong with the first picture under `root` (a
+// resource folder) that does not decode, in the language in use and ready
+// for the terminal; an empty string when every one of them decodes.
 QString FirstFailure(const QString& root = QStringLiteral(":/assets"));
 
 // The same check on a thread of its own, for the program to do other work

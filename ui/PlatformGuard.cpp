@@ -1,6 +1,8 @@
 #include "PlatformGuard.h"
 
+#include "Language.h"
 #include "StartupRuntimeFolder.h"
+#include "TerminalTexts.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -25,10 +28,10 @@ QList<HeldMessage>* heldMessages = nullptr;
 [[noreturn]] void FailWithoutDisplay()
 {
     const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray where = display.isEmpty() ? QByteArrayLiteral("DISPLAY is not set")
-                                               : "DISPLAY is \"" + display + "\"";
-    std::fprintf(stderr, "zanporu: cannot start, as no display could be opened (%s).\n",
-                 where.constData());
+    const std::string sentence =
+        display.isEmpty() ? std::string(Language::Tr(TerminalTexts::NoDisplay))
+                          : Language::Tr(TerminalTexts::DisplayNotOpened, display.toStdString());
+    std::fputs(sentence.c_str(), stderr);
     std::fflush(stderr);
     StartupRuntimeFolder::TakeBack();
     std::_Exit(1);

@@ -1,5 +1,8 @@
 #include "SessionBus.h"
 
+#include "Language.h"
+#include "TerminalTexts.h"
+
 #include <dbus/dbus.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -28,9 +32,8 @@ constexpr auto WholeLimit = 2 * StepLimit + std::chrono::milliseconds(50);
 
 // What the game says when it starts without a bus; the only sentences it
 // writes about the buses.
-constexpr const char* SessionBusSilent = "the session bus does not answer; starting without it.";
-constexpr const char* AccessibilityBusSilent =
-    "the accessibility bus does not answer; starting without it.";
+constexpr const char* SessionBusSilent = TerminalTexts::SessionBusSilent;
+constexpr const char* AccessibilityBusSilent = TerminalTexts::AccessibilityBusSilent;
 
 enum class Answer
 {
@@ -367,7 +370,8 @@ void SessionBusCheck::Settle()
         if (silence == AccessibilityBusSilent) {
             unsetenv("AT_SPI_BUS_ADDRESS");
         }
-        std::fprintf(stderr, "zanporu: %s\n", silence);
+        const std::string_view sentence = Language::Tr(silence);
+        std::fwrite(sentence.data(), 1, sentence.size(), stderr);
     }
     probe_.reset();
 }

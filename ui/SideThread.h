@@ -5,9 +5,9 @@
 #include <utility>
 
 // Work done at start-up on a thread of its own, beside the window being built.
-// The scheduler places it: sent to another processor by hand it won a few
-// milliseconds where that processor was idle and lost 30 to 50 where it was
-// busy (see the README).
+// The scheduler places it: sent to another processor by hand it won little
+// where that processor was idle and lost much more where it was busy
+// (measured: docs/figures.md).
 template <typename Result> class SideThread
 {
 public:

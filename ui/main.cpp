@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
     Form1 window(random);
     QApplication::setWindowIcon(SmallFishIcon());
     if (const QString failure = pictureCheck.get(); !failure.isEmpty()) {
-        std::fprintf(stderr, "zanporu: cannot start, as %s.\n", qPrintable(failure));
+        std::fputs(failure.toUtf8().constData(), stderr);
         return 1;
     }
     window.show();

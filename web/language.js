@@ -27,7 +27,8 @@ const PageLanguage = (() => {
     const chosen = choose(navigator.languages ?? [navigator.language]);
     const catalog = PageCatalogs[chosen] ?? {};
 
-    // A text of the page in its language; one the catalog lacks stays Japanese.
+    // A text of the page in its language. The build fills what a catalog
+    // lacks with English; one English lacks too stays Japanese.
     function tr(text) {
         return Object.hasOwn(catalog, text) ? catalog[text] : text;
     }

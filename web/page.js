@@ -161,7 +161,12 @@
 
     // The game's script missing, its module refused or failing as it starts:
     // the page says so where the game's messages appear, and takes no press.
+    // What a game that failed halfway through starting drew goes: a screen
+    // reader would find its cells and hear its caption.
     function fail() {
+        picture1.replaceChildren();
+        picture2.replaceChildren();
+        document.getElementById('Label_R').textContent = '';
         document.getElementById('Label_L').textContent = document.getElementById('LoadFailed').content.textContent;
     }
 

@@ -10,8 +10,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "naval guessing game on two 6 x 6 boards")
 set(CPACK_PACKAGE_DESCRIPTION "\
 Each side hides three one-cell ships on its own 6 x 6 board, then the sides
 fire single shots at the other board in turn until one fleet is gone. Play
-against the computer or with two people at one screen. Every text in the
-game is Japanese, and the program carries the Japanese glyphs it needs.")
+against the computer or with two people at one screen. The game speaks
+Japanese, its own language, and the language of each of its translations,
+English among them; it carries the glyphs its texts need.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

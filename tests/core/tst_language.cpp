@@ -50,10 +50,15 @@ void TestLanguage::choosesTheFirstLanguageItSpeaks_data()
     QTest::newRow("POSIX") << QStringList{"POSIX"} << "ja";
     QTest::newRow("locale names") << QStringList{"en_US.UTF-8"} << "en";
     QTest::newRow("C.UTF-8") << QStringList{"C.UTF-8"} << "ja";
-    QTest::newRow("fr then ja: the first it speaks") << QStringList{"fr-FR", "fr", "ja"} << "ja";
-    QTest::newRow("fr then en then ja") << QStringList{"fr", "en", "ja"} << "en";
+    // Languages the game will never speak: private-use tags, which no
+    // catalog is named after, so that a new catalog leaves these rows as
+    // they are.
+    QTest::newRow("x-none then ja: the first it speaks")
+        << QStringList{"x-none-XX", "x-none", "ja"} << "ja";
+    QTest::newRow("x-none then en then ja") << QStringList{"x-none", "en", "ja"} << "en";
     QTest::newRow("ja before en") << QStringList{"ja", "en-US"} << "ja";
-    QTest::newRow("none it speaks: English") << QStringList{"fr-FR", "de-DE", "zh-Hant-TW"} << "en";
+    QTest::newRow("none it speaks: English")
+        << QStringList{"x-none", "x-none-Hant-TW", "x-unknown"} << "en";
     QTest::newRow("no languages at all: English") << QStringList{} << "en";
     QTest::newRow("a script in the tag") << QStringList{"en-Latn-US"} << "en";
     QTest::newRow("a modifier in the name") << QStringList{"ja_JP.eucJP@mod", "en"} << "ja";
@@ -179,7 +184,7 @@ void TestLanguage::aGameInEnglish()
     game.LabelRefresh();
     QCOMPARE(view.Caption(LabelId::Label_R), std::string("Player 1 ships: 1\nPlayer 2 ships: 2"));
     QCOMPARE(view.Caption(LabelId::Label_L),
-             std::string("Enemy ship sunk!!\nOne more loss and we lose!"));
+             std::string("Enemy ship sunk!!\nOne more hit and we're done for!"));
 }
 
 QTEST_GUILESS_MAIN(TestLanguage)

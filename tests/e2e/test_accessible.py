@@ -41,7 +41,7 @@ if tw.PROGRAM_LANG.startswith("en"):
     BOARD_NAMES = {LEFT: "Left", RIGHT: "Right"}
     WORDS = {EMPTY: "empty", SHIP: "ship", HIT: "sunk", MISS: "miss"}
     JOINED = ", "
-    SETTINGS, COMPUTER, PLAYER, CLOSE = "Settings", "Computer", "Two players", "Close"
+    SETTINGS, COMPUTER, PLAYER, CLOSE = "Settings", "Computer", "Another player", "Close"
 PICTURES = {word: picture for picture, word in WORDS.items()}
 ROW_ORDER = [f"{c}{r}" for r in range(1, 7) for c in COLUMNS]  # as the bus lists a board
 

@@ -38,8 +38,10 @@ from test_window import RIGHT, SHIP, Failure, check, start_xvfb, stop_group  # n
 
 TITLE = "ザンポル"
 WINDOW_LIMIT = 1.0  # seconds from launch until the window shows, whatever the buses do
-SESSION_SILENT = "zanporu: the session bus does not answer; starting without it."
-ACCESSIBILITY_SILENT = "zanporu: the accessibility bus does not answer; starting without it."
+SESSION_SILENT = ("zanporu: セッションバスが応答しないため、"
+                  "セッションバスなしで起動します。")
+ACCESSIBILITY_SILENT = ("zanporu: アクセシビリティバスが応答しないため、"
+                        "アクセシビリティバスなしで起動します。")
 
 
 class Buses:

@@ -6,9 +6,14 @@
 --help and --version answer without a display (none is set for them): the
 usage or "zanporu VERSION" on stdout, status 0. Any other argument that is not
 one of Qt's own options is refused: one sentence naming it, then the same
-usage, on stderr, status 2. Qt's own options still reach Qt: with DISPLAY
-unset, -display alone must bring the window up on a private X display, and
--name must set the window's class as Qt does.
+usage, on stderr, status 2. "--" ends the options; the game takes no other
+argument, so anything after it is refused too. An accepted command line starts
+the game, which without a display says so in one sentence, status 1. Each of
+these in the game's own Japanese (under C.UTF-8) and in English.
+
+Every option Qt itself takes must start the game: with each, the window comes
+up on a private X display; where the option shows (-name, -title), Qt must
+have taken it.
 """
 
 import os
@@ -22,21 +27,49 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from test_window import start_xvfb, stop_group  # noqa: E402
 
 TITLE = "ザンポル"
+JAPANESE, ENGLISH = "C.UTF-8", "en_US.UTF-8"
 
-# (arguments, exit status, what the program prints: "usage", "version" or the
-# argument that the refusal must name)
+# What the program says, by language; "{}" is the argument refused.
+SAYS = {
+    JAPANESE: {
+        "usage": "使用法: zanporu ",
+        "unknown": "zanporu: 「{}」というオプションはありません。",
+        "value": "zanporu: オプション「{}」には値が必要です。",
+        "stray": "zanporu: 余分な引数「{}」があります。",
+        "no display": ("zanporu: ディスプレイがないため、起動できません"
+                       "（DISPLAY が設定されていません）。"),
+    },
+    ENGLISH: {
+        "usage": "Usage: zanporu ",
+        "unknown": "zanporu: unknown option '{}'",
+        "value": "zanporu: option '{}' requires a value",
+        "stray": "zanporu: unexpected argument '{}'",
+        "no display": "zanporu: no display to start on (DISPLAY is not set).",
+    },
+}
+
+# (arguments, exit status, what the program prints: "usage", "version", "no
+# display" for a game started without one, or a refusal and the argument it
+# names)
 ANSWERED = [
     (["--version"], 0, "version"),
     (["--help"], 0, "usage"),
     (["-h"], 0, "usage"),
     (["-platform", "xcb", "--help"], 0, "usage"),  # a Qt option before it
-    (["--verbose"], 2, "--verbose"),
-    (["-help"], 2, "-help"),  # no single-dash long form
-    (["saved-game.txt"], 2, "saved-game.txt"),
-    (["-display", ":0", "--"], 2, "--"),
-    (["-style"], 2, "-style"),  # a Qt option without its value
+    (["--help", "--"], 0, "usage"),
+    (["--verbose"], 2, ("unknown", "--verbose")),
+    (["-help"], 2, ("unknown", "-help")),  # no single-dash long form
+    (["saved-game.txt"], 2, ("stray", "saved-game.txt")),
+    (["-style"], 2, ("value", "-style")),  # a Qt option without its value
+    (["--", "saved-game.txt"], 2, ("stray", "saved-game.txt")),
+    (["--", "--help"], 2, ("stray", "--help")),  # after "--", no option
+    (["--", "--"], 2, ("stray", "--")),
+    (["-display", ":0", "--", "-style", "fusion"], 2, ("stray", "-style")),
+    ([], 1, "no display"),
+    (["--"], 1, "no display"),
+    (["-reverse", "--"], 1, "no display"),
+    (["-display", "--"], 1, "no display"),  # "--" as the value of an option
 ]
-
 
 class Failure(Exception):
     pass
@@ -56,64 +89,122 @@ def bare_env(home):
 
 
 def answered(binary, version, home):
-    usage = None
-    for arguments, status, expected in ANSWERED:
-        what = "zanporu " + " ".join(arguments)
-        done = subprocess.run([binary, *arguments], env=bare_env(home), cwd=home,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
-        out, err = done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
-        check(done.returncode == status,
-              f"{what}: status {done.returncode}, not {status}; stderr: {err!r}")
-        if expected == "version":
-            check(out == f"zanporu {version}\n" and not err, f"{what} printed {out!r} {err!r}")
-        elif expected == "usage":
-            check(not err, f"{what} wrote {err!r} on stderr")
-            check("--help" in out and "--version" in out and out.endswith("\n"),
-                  f"{what} printed no usage naming both options: {out!r}")
-            check(usage in (None, out), f"{what} printed another usage:\n{out}")
-            usage = out
-        else:
-            sentence, _, rest = err.partition("\n")
-            check(not out, f"{what} wrote {out!r} on stdout")
-            check(sentence.startswith("zanporu: ") and sentence.endswith("。")
-                  and f"「{expected}」" in sentence,
-                  f"{what}: the first line is not one sentence naming {expected!r}: {sentence!r}")
-            check(rest == usage, f"{what}: the sentence is not followed by the usage:\n{rest}")
-        print(f"ok  {what} -> {status}", flush=True)
+    for language in (JAPANESE, ENGLISH):
+        says = SAYS[language]
+        usage = None
+        for arguments, status, expected in ANSWERED:
+            what = f"LANG={language} zanporu " + " ".join(arguments)
+            env = bare_env(home)
+            env["LANG"] = language
+            done = subprocess.run([binary, *arguments], env=env, cwd=home,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+            out, err = done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+            check(done.returncode == status,
+                  f"{what}: status {done.returncode}, not {status}; stderr: {err!r}")
+            if expected == "version":
+                check(out == f"zanporu {version}\n" and not err, f"{what} printed {out!r} {err!r}")
+            elif expected == "usage":
+                check(not err, f"{what} wrote {err!r} on stderr")
+                check(out.startswith(says["usage"]) and "--help" in out and "--version" in out
+                      and out.endswith("\n"),
+                      f"{what} printed no usage naming both options: {out!r}")
+                check(usage in (None, out), f"{what} printed another usage:\n{out}")
+                usage = out
+            elif expected == "no display":
+                check(not out, f"{what} wrote {out!r} on stdout")
+                check(err == says["no display"] + "\n", f"{what} said {err!r}")
+            else:
+                refusal, argument = expected
+                sentence, _, rest = err.partition("\n")
+                check(not out, f"{what} wrote {out!r} on stdout")
+                check(sentence == says[refusal].format(argument),
+                      f"{what}: the first line is not the refusal of {argument!r}: {sentence!r}")
+                check(rest == usage, f"{what}: the sentence is not followed by the usage:\n{rest}")
+            print(f"ok  {what} -> {status}", flush=True)
 
 
-def window_class(display, pid):
+ICON = Path(__file__).resolve().parents[2] / "assets" / "fish-48.png"
+
+# Every option Qt 6 takes on X11, as its documentation and its sources list
+# them, in each form it takes, with what must show of it: the window's class
+# instance ("class") or its title ("title"), or nothing beyond the window.
+# "{display}" is the private display, "{home}" a folder with a style sheet.
+# Without "-display" the display is in DISPLAY.
+QT_OPTIONS = [
+    (["-display", "{display}"], ("class", "zanporu")),
+    (["--display", "{display}", "-name", "zanporu-by-name"], ("class", "zanporu-by-name")),
+    (["-name", "zanporu-by-name"], ("class", "zanporu-by-name")),
+    (["-platform", "xcb"], None),
+    (["--platform", "xcb"], None),
+    (["-platformpluginpath", "{home}"], None),
+    (["-platformtheme", "qt6ct"], None),
+    (["-plugin", "tuiotouch"], None),
+    (["-qwindowgeometry", "+40+30"], None),
+    (["-geometry", "+40+30"], None),
+    (["-qwindowtitle", "Battle at sea"], ("title", "Battle at sea")),
+    (["-title", "Battle at sea"], ("title", "Battle at sea")),
+    (["-qwindowicon", str(ICON)], None),
+    (["-icon", str(ICON)], None),
+    (["-session", "zanporu-session-1"], None),
+    (["-style", "fusion"], None),
+    (["-style=fusion"], None),
+    (["-stylesheet", "{home}/plain.qss"], None),
+    (["-stylesheet={home}/plain.qss"], None),
+    (["-visual", "TrueColor"], None),
+    (["-qmljsdebugger=port:0"], None),
+    (["-qmljsdebugger", "port:0"], None),
+    (["-reverse"], None),
+    (["-testability"], None),
+    (["-widgetcount"], None),
+    (["-nograb"], None),
+    (["-dograb"], None),
+    (["-sync"], None),
+    (["-dialogs=none"], None),  # read on Windows, let through elsewhere
+    (["-fontengine=freetype"], None),
+    (["-reverse", "--"], None),  # "--" ends them
+    (["--platform", "xcb", "--display", "{display}", "-name", "zanporu-by-name", "-style=fusion",
+      "-reverse", "-nograb", "--"], ("class", "zanporu-by-name")),
+]
+
+
+def shown_window(display, pid, title):
+    """The id of the program's visible window with this title, or None."""
     env = dict(os.environ, DISPLAY=display)
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
-                            "--name", f"^{TITLE}$"], env=env, capture_output=True, text=True,
+                            "--name", f"^{title}$"], env=env, capture_output=True, text=True,
                            timeout=5).stdout.split()
-    if not found:
-        return None
-    return subprocess.run(["xprop", "-id", found[0], "WM_CLASS"], env=env, capture_output=True,
-                          text=True, timeout=5).stdout
+    return found[0] if found else None
 
 
 def qt_options(binary, home):
+    Path(home, "plain.qss").write_text("QPushButton { }\n", encoding="utf-8")
     with tempfile.TemporaryFile() as log:
         xvfb, display = start_xvfb(log)
         try:
-            for arguments, instance in (
-                    (["-display", display], "zanporu"),
-                    (["--platform", "xcb", "--display", display, "-name", "zanporu-by-name",
-                      "-style=fusion", "-reverse"], "zanporu-by-name")):
+            for arguments, shows in QT_OPTIONS:
+                arguments = [a.format(display=display, home=home) for a in arguments]
                 what = "zanporu " + " ".join(arguments)
-                proc = subprocess.Popen([binary, *arguments], env=bare_env(home), cwd=home,
+                env = bare_env(home)
+                if not any(a.lstrip("-") == "display" for a in arguments):
+                    env["DISPLAY"] = display
+                title = shows[1] if shows and shows[0] == "title" else TITLE
+                proc = subprocess.Popen([binary, *arguments], env=env, cwd=home,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, start_new_session=True)
                 try:
                     deadline = time.monotonic() + 20
-                    while (found := window_class(display, proc.pid)) is None:
+                    while (window := shown_window(display, proc.pid, title)) is None:
                         if proc.poll() is not None:
                             raise Failure(f"{what} ended with {proc.returncode}: "
                                           f"{proc.stderr.read().decode(errors='replace')}")
-                        check(time.monotonic() < deadline, f"{what} showed no window")
+                        check(time.monotonic() < deadline, f"{what} showed no window "
+                                                           f"titled {title!r}")
                         time.sleep(0.1)
-                    check(f'"{instance}"' in found, f"{what}: the window's class is {found!r}")
+                    if shows and shows[0] == "class":
+                        found = subprocess.run(["xprop", "-id", window, "WM_CLASS"],
+                                               env=dict(os.environ, DISPLAY=display),
+                                               capture_output=True, text=True, timeout=5).stdout
+                        check(f'"{shows[1]}"' in found, f"{what}: the window's class is {found!r}")
                 finally:
                     stop_group(proc)
                     proc.stderr.close()

@@ -32,6 +32,9 @@ from test_window import die_with_test, display_served, end_group_with_test, star
 
 TITLE = "ザンポル"
 SKIPPED = 77
+# The sentences are read in English (the command line's test reads them in
+# Japanese too).
+ENGLISH = "en_US.UTF-8"
 
 
 class Failure(Exception):
@@ -109,8 +112,8 @@ def missing_image_plugins(binary, display, plugin_dir):
         script = 'mount --bind "$1" "$2" || exit 99; exec "$3"'
         result = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", str(empty),
                                  plugin_dir, binary],
-                                env=clean_env(display, home, runtime), cwd=root,
-                                capture_output=True, text=True, timeout=30, check=False)
+                                env=dict(clean_env(display, home, runtime), LANG=ENGLISH),
+                                cwd=root, capture_output=True, text=True, timeout=30, check=False)
         if result.returncode == 99:
             raise Skip(f"the bind mount failed ({result.stderr.strip()})")
         exits_cleanly(result, "without image plugins")
@@ -124,9 +127,10 @@ def no_display(binary, display):
     for name, value in (("DISPLAY unset", None), (f"DISPLAY=:{unused}", f":{unused}")):
         with tempfile.TemporaryDirectory() as root:
             home, runtime = private_dirs(root)
-            result = subprocess.run([binary], env=clean_env(value, home, runtime), cwd=root,
-                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                    timeout=30, preexec_fn=allow_core_files, check=False)
+            env = dict(clean_env(value, home, runtime), LANG=ENGLISH)
+            result = subprocess.run([binary], env=env, cwd=root, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=30,
+                                    preexec_fn=allow_core_files, check=False)
             exits_cleanly(result, name)
             one_sentence(result.stderr, "display")
             left = sorted(p.name for p in Path(root).iterdir() if p.name not in ("home", "runtime"))

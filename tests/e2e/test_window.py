@@ -105,12 +105,12 @@ if PROGRAM_LANG.startswith("en"):
     PLAYER2_PLACES = "Player 2,\nplace your ships"
     CHOOSE_TARGET = "Choose where to fire"
     PLAYER_WINS = "You win!!"
-    COMPUTER_WINS = "The computer wins T_T"
-    DRAW = "A draw! ^^;"
+    COMPUTER_WINS = "The computer wins :("
+    DRAW = "A draw! Oh well."
     PLAYER1_WINS = "Player 1 wins!!"
     PLAYER2_WINS = "Player 2 wins!!"
     ENEMY_MESSAGE = {1: "One enemy ship left!", 2: "Enemy ship sunk!!"}
-    OWN_WARNING = {1: "One more loss and we lose!", 2: "Captain! We lost a ship!!"}
+    OWN_WARNING = {1: "One more hit and we're done for!", 2: "Captain! We lost a ship!!"}
     COUNT_PREFIXES = ("Your ships: ", "Enemy ships: ")
     PLAYERS_COUNT_PREFIXES = ("Player 1 ships: ", "Player 2 ships: ")
     TITLE = "Zanporu"

@@ -17,6 +17,9 @@ from pathlib import Path
 APP_ID = "org.zanporu.Zanporu"
 PROGRAM = "zanporu"
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+# The tree the installation was built from: its catalogs say which languages
+# an installation speaks.
+SOURCE = Path(__file__).resolve().parents[2]
 
 
 class Failure(AssertionError):
@@ -63,17 +66,21 @@ def check(prefix, bindirs, version, installed_at):
     validate(["desktop-file-validate"], desktop)
     entry = desktop_entry(desktop)
     check_that(entry.get("Type") == "Application", f"Type={entry.get('Type')}")
-    check_that(entry.get("Name") == "ザンポル", f"Name={entry.get('Name')}")
-    check_that(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", entry.get("Comment", "")),
-               f"Comment={entry.get('Comment')!r} is not Japanese")
+    # In English where the desktop's language is none the game speaks, as the
+    # game itself is; in Japanese from the game's own texts; in the language
+    # of each other catalog where it translates them.
+    check_that(entry.get("Name") == "Zanporu", f"Name={entry.get('Name')}")
+    check_that(entry.get("Name[ja]") == "ザンポル", f"Name[ja]={entry.get('Name[ja]')}")
+    for key in ("GenericName", "Comment", "Keywords"):
+        check_that(re.fullmatch(r"[ -~×]+", entry.get(key, "")), f"{key}={entry.get(key)!r} is not English")
+        check_that(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", entry.get(f"{key}[ja]", "")),
+                   f"{key}[ja]={entry.get(f'{key}[ja]')!r} is not Japanese")
+    check_that(not [k for k in entry if k.endswith("[en]")],
+               f"the menu entry has keys in English besides its untranslated ones: {list(entry)}")
     categories = entry.get("Categories", "").split(";")
     check_that({"Game", "BoardGame"} <= set(categories), f"Categories={entry.get('Categories')}")
     check_that(entry.get("Keywords", "").strip(";"), "the menu entry has no Keywords")
     check_that(entry.get("Icon") == APP_ID, f"Icon={entry.get('Icon')}, expected {APP_ID}")
-    # And in English, from the English catalog.
-    check_that(entry.get("Name[en]") == "Zanporu", f"Name[en]={entry.get('Name[en]')}")
-    for key in ("GenericName[en]", "Comment[en]", "Keywords[en]"):
-        check_that(re.fullmatch(r"[ -~×]+", entry.get(key, "")), f"{key}={entry.get(key)!r} is not English")
 
     # The program the entry starts, by the full path it is installed at: a
     # desktop's PATH need not hold the folder.
@@ -116,15 +123,18 @@ def check(prefix, bindirs, version, installed_at):
     check_that(component.find("content_rating[@type='oars-1.1']") is not None,
                "the metainfo has no content rating")
     check_that(component.findtext("project_license"), "the metainfo has no licence")
-    # Every Japanese text followed by its English one.
+    # Every text in English, untranslated, and in Japanese as a translation.
     lang = "{http://www.w3.org/XML/1998/namespace}lang"
     for path in ("name", "summary", "description/p", "releases/release/description/p"):
         texts = component.findall(path)
-        english = [t.text for t in texts if t.get(lang) == "en"]
-        japanese = [t.text for t in texts if t.get(lang) is None]
-        check_that(len(english) == len(japanese) > 0 and all(re.fullmatch(r"[ -~×]+", t) for t in english),
+        english = [t.text for t in texts if t.get(lang) is None]
+        japanese = [t.text.strip() for t in texts if t.get(lang) == "ja"]
+        check_that(len(english) == len(japanese) > 0 and all(re.fullmatch(r"[ -~×]+", t) for t in english)
+                   and all(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", t) for t in japanese),
                    f"the metainfo's {path} in English: {english}, in Japanese: {japanese}")
-    check_that(component.findtext(f"name[@{lang}='en']") == "Zanporu", "the metainfo's English name")
+        check_that(not [t for t in texts if t.get(lang) == "en"],
+                   f"the metainfo's {path} has an English translation besides its untranslated English")
+    check_that(component.findtext("name") == "Zanporu", "the metainfo's untranslated name")
     releases = component.findall("releases/release")
     check_that(releases and releases[0].get("version") == version
                and all(r.get("date") for r in releases),
@@ -144,19 +154,30 @@ def check(prefix, bindirs, version, installed_at):
                f"the changelog starts with {first!r}")
 
     # The manual page of the program the menu entry starts, in English, and
-    # in Japanese where man looks for a Japanese reader.
+    # in every other language the game speaks where man looks for a reader of
+    # it: Japanese, and the language of each catalog.
     manual = share / "man" / "man6" / f"{command}.6.gz"
-    manual_ja = share / "man" / "ja" / "man6" / f"{command}.6.gz"
-    for page_file, script in ((manual, r"[A-Z]"), (manual_ja, r"[\u3040-\u30ff\u4e00-\u9fff]")):
+    languages = sorted(({"ja"} | {p.stem for p in (SOURCE / "po").glob("*.po")}) - {"en"})
+    translated = {language: share / "man" / language / "man6" / f"{command}.6.gz"
+                  for language in languages}
+    sections = {}
+    for page_file in (manual, *translated.values()):
         check_that(page_file.is_file(), f"no manual page at {page_file.relative_to(prefix)}")
         with gzip.open(page_file, "rt", encoding="utf-8") as f:
-            title = f.readline()
             text = f.read()
-        check_that(re.match(rf'^\.TH {command.upper()} 6 \S+ "{command} {re.escape(version)}" ', title),
-                   f"{page_file.relative_to(prefix)} starts with {title!r}, not with the title of version {version}")
-        names = re.search(r"^\.SH (.*)$", text, re.MULTILINE)
-        check_that(names and re.match(script, names.group(1)),
-                   f"{page_file.relative_to(prefix)} starts with the section {names and names.group(1)!r}")
+        title = re.search(r"^\.TH .*$", text, re.MULTILINE)
+        check_that(title and re.match(rf'^\.TH {command.upper()} 6 \S+ "{command} {re.escape(version)}" ',
+                                      title.group(0)),
+                   f"{page_file.relative_to(prefix)} has the title {title and title.group(0)!r}, "
+                   f"not the title of version {version}")
+        sections[page_file] = re.findall(r"^\.SH (.*)$", text, re.MULTILINE)
+    check_that(sections[manual][:1] == ["NAME"], f"the English manual page's sections: {sections[manual]}")
+    japanese = sections[translated["ja"]]
+    check_that(japanese and re.match(r"[\u3040-\u30ff\u4e00-\u9fff]", japanese[0]),
+               f"the Japanese manual page starts with the section {japanese[:1]}")
+    for page_file, found in sections.items():
+        check_that(len(found) == len(sections[manual]),
+                   f"{page_file.relative_to(prefix)} has the sections {found}, the English one {sections[manual]}")
     with gzip.open(manual, "rt", encoding="utf-8") as f:
         page = f.read()
 
@@ -179,7 +200,7 @@ def check(prefix, bindirs, version, installed_at):
 
     # And nothing else.
     expected = {desktop, metainfo, program, doc / "copyright", doc / "OFL.txt",
-                doc / "changelog.Debian.gz", manual, manual_ja}
+                doc / "changelog.Debian.gz", manual, *translated.values()}
     expected |= {share / "icons" / "hicolor" / f"{s}x{s}" / "apps" / f"{APP_ID}.png"
                  for s in ICON_SIZES}
     installed = {p for p in prefix.rglob("*") if not p.is_dir()}

@@ -66,9 +66,11 @@ const choices = [
     [['ja'], 'ja'],
     [['ja-JP', 'en-US'], 'ja'],
     [['en-GB', 'ja'], 'en'],
-    [['fr-FR', 'fr', 'ja'], 'ja'],
-    [['fr-FR', 'de', 'en', 'ja'], 'en'],
-    [['fr-FR', 'de-DE', 'zh-TW'], 'en'],
+    // Private-use tags stand for the languages the page does not speak: no
+    // catalog will ever be named after them.
+    [['x-none-XX', 'x-none', 'ja'], 'ja'],
+    [['x-none', 'x-other', 'en', 'ja'], 'en'],
+    [['x-none', 'x-other-XX'], 'en'],
 ];
 
 for (const [languages, language] of choices) {

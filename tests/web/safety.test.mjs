@@ -34,7 +34,7 @@ test('a game under the policy: no violation, only its own files, nothing else st
     await game.chooseMode(true);
     await game.expect(new Referee(true), 'two players chosen');
     const worker = await readFile(`${SiteFolder}/service-worker.js`, 'utf8');
-    const kept = worker.match(/const Kept = '([^']+)'/)[1];
+    const build = worker.match(/const Build = '([^']+)'/)[1];
     const stored = await game.page.evaluate(async () => ({
         worker: await navigator.serviceWorker.ready.then(() => true),
         cookie: document.cookie,
@@ -43,7 +43,8 @@ test('a game under the policy: no violation, only its own files, nothing else st
         databases: (await indexedDB.databases()).length,
         caches: await caches.keys(),
     }));
-    assert.deepEqual(stored, {worker: true, cookie: '', local: 0, session: 0, databases: 0, caches: [kept]});
+    assert.deepEqual({...stored, caches: stored.caches.map((name) => name.endsWith(` ${build}`))},
+                     {worker: true, cookie: '', local: 0, session: 0, databases: 0, caches: [true]});
     assert.deepEqual(await game.page.cookies(), []);
     // GamePage.close fails on any violation, error or foreign request.
     await game.close();

@@ -136,15 +136,18 @@ export class GamePage {
         await this.page.waitForFunction(() => document.documentElement.classList.contains('started'));
     }
 
-    // No policy violation, no script error, no request outside the folder.
+    // No policy violation, no script error, no request outside the folder
+    // (which the server may serve under a path of its own).
     async close() {
         const violations = await this.page.evaluate(() => window.__violations);
         await this.page.close();
         assert.deepEqual([...this.problems, ...violations], [], 'the page reported problems');
+        const site = new URL(this.site.server.url);
         for (const url of this.requests) {
             const {origin, pathname} = new URL(url);
-            assert.equal(origin, new URL(this.site.server.url).origin, `request outside: ${url}`);
-            const name = pathname.slice(1) || 'index.html';
+            assert.equal(origin, site.origin, `request outside: ${url}`);
+            assert.ok(pathname.startsWith(site.pathname), `request outside the site's path: ${url}`);
+            const name = pathname.slice(site.pathname.length) || 'index.html';
             assert.ok(this.site.files.has(name), `request for a file not in the folder: ${url}`);
         }
     }

@@ -1,6 +1,7 @@
 // The page before and without its game: what it says with JavaScript off or
 // when the game cannot be loaded or started, and that nothing can be pressed
-// before the game is ready, while the first press that can be made is taken.
+// before the game is ready, while the first press that can be made is taken;
+// and that an older browser starts the game as well.
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 import {serve} from '../../web/serve.mjs';
@@ -65,11 +66,37 @@ const failures = [
      answer: {status: 404, body: ''}, languages: ['en-US', 'en'], texts: EnglishPageTexts},
     // A server whose policy allows scripts but no WebAssembly.
     {name: 'the server refuses WebAssembly', policy: "default-src 'self'; script-src 'self'; style-src 'self'"},
+    // The game failing inside its first handler, once it has drawn all it
+    // draws there: its boards' cells, its captions.
+    {name: 'the game fails at the end of its first handler', trap: () => {
+        const Instance = WebAssembly.Instance;
+        WebAssembly.Instance = function (module, imports) {
+            const {exports} = new Instance(module, imports);
+            return {exports: {...exports, Form1_Load() {
+                exports.Form1_Load();
+                throw new Error('the game failed as it started');
+            }}};
+        };
+    }},
+    // ... or halfway, when one of the page's functions it calls fails: here
+    // as it adds the right board's cells, the left board's already in.
+    {name: 'the game fails halfway through its first handler', trap: () => {
+        const appendChild = Node.prototype.appendChild;
+        Node.prototype.appendChild = function (child) {
+            if (this.id === 'Picture2') {
+                Node.prototype.appendChild = appendChild;
+                throw new Error('no room for the cells');
+            }
+            return appendChild.call(this, child);
+        };
+    }},
 ];
 
-for (const {name, path = null, answer = null, policy = null, languages = null, texts = PageTexts} of failures) {
+for (const {name, path = null, answer = null, policy = null, trap = null, languages = null,
+            texts = PageTexts} of failures) {
     test(`when ${name}, Label_L says so and the boards take nothing`, async () => {
-        const {game, server} = await openServed((asked) => asked === path ? answer : null, {ready: false},
+        const beforeLoad = trap && ((page) => page.evaluateOnNewDocument(trap));
+        const {game, server} = await openServed((asked) => asked === path ? answer : null, {ready: false, beforeLoad},
                                                 languages, policy ? {'Content-Security-Policy': policy} : {});
         // Closed whatever happens, so that a failing row does not keep the run waiting.
         try {
@@ -162,4 +189,27 @@ test('a press at the first frame that shows the boards is taken', async () => {
     } finally {
         await server.close();
     }
+});
+
+// A browser older than the function that turns the module's text into its
+// bytes at once (every Safari before 18.2, Chromium before 140, Firefox
+// before 133): the game starts as its scripts run, and plays.
+test('without Uint8Array.fromBase64 the game starts and plays', async () => {
+    const game = await GamePage.open(site, {
+        ready: false,
+        beforeLoad: (page) => page.evaluateOnNewDocument(() => {
+            delete Uint8Array.fromBase64;
+        }),
+    });
+    const seen = await game.page.evaluate(() => ({
+        started: document.documentElement.classList.contains('started'),
+        fromBase64: typeof Uint8Array.fromBase64,
+    }));
+    assert.deepEqual(seen, {started: true, fromBase64: 'undefined'});
+    const referee = new Referee(false);
+    for (const index of [3, 10, 17]) {
+        await game.play(referee, 'right', index);
+    }
+    await game.fireToTheEnd(referee, [0, 1, 2], {toTheEnd: false});
+    await game.close();
 });

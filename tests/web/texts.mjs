@@ -48,13 +48,13 @@ export const English = {
     Player1Count: 'Player 1 ships: ',
     Player2Count: 'Player 2 ships: ',
     PlayerWins: 'You win!!',
-    ComputerWins: 'The computer wins T_T',
+    ComputerWins: 'The computer wins :(',
     Player1Wins: 'Player 1 wins!!',
     Player2Wins: 'Player 2 wins!!',
-    Draw: 'A draw! ^^;',
+    Draw: 'A draw! Oh well.',
     EnemyOneLeft: 'One enemy ship left!',
     EnemyOneSunk: 'Enemy ship sunk!!',
-    OwnOneLeft: 'One more loss and we lose!',
+    OwnOneLeft: 'One more hit and we\'re done for!',
     OwnOneLost: 'Captain! We lost a ship!!',
 };
 export const EnglishCaptions = {
@@ -64,7 +64,7 @@ export const EnglishCaptions = {
     DialogCaption: 'Settings',
     Opponent: 'Opponent',
     Computer: 'Computer',
-    Player: 'Two players',
+    Player: 'Another player',
     Close: 'Close',
 };
 export const CellWords = {

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "PictureCheck.h"
+#include "TerminalTexts.h"
 
 namespace {
 
@@ -366,16 +367,21 @@ void TstAssets::startUpCheck()
     if (damage.isEmpty()) {
         QCOMPARE(failure, QString());
     } else {
-        // "the built-in picture ship.gif cannot be decoded (reason)"
-        static const QRegularExpression sentence(
-            QStringLiteral("^the built-in picture (\\S+) cannot be decoded \\((.*)\\)$"));
+        // The sentence the program prints, in the game's own language, with
+        // the picture's name and Qt's reason in it.
+        QString pattern =
+            QRegularExpression::escape(QString::fromUtf8(TerminalTexts::PictureUndecodable));
+        pattern.replace(QStringLiteral("\\%1"), QStringLiteral("(\\S+)"))
+            .replace(QStringLiteral("\\%2"), QStringLiteral("(.*)"));
+        const QRegularExpression sentence(QLatin1Char('^') + pattern + QLatin1Char('$'));
         const QRegularExpressionMatch match = sentence.match(failure);
         QVERIFY2(match.hasMatch(), qPrintable(failure));
         QCOMPARE(match.captured(1), file);
         QVERIFY2(!match.captured(2).trimmed().isEmpty(), qPrintable(failure));
     }
-    QVERIFY(PictureCheck::FirstFailure(dir.filePath(QStringLiteral("nothing here")))
-                .contains(QStringLiteral("no built-in pictures")));
+    const QString nowhere = dir.filePath(QStringLiteral("nothing here"));
+    QCOMPARE(PictureCheck::FirstFailure(nowhere),
+             QString::fromUtf8(TerminalTexts::NoPictures).arg(nowhere));
 }
 
 // At start-up the window takes the pictures the check has decoded while the

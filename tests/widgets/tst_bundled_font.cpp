@@ -5,6 +5,7 @@
 #include "BundledFont.h"
 #include "Catalog.h"
 #include "CommandLineTexts.h"
+#include "TerminalTexts.h"
 #include "Texts.h"
 #include "UiTexts.h"
 
@@ -61,10 +62,14 @@ void TstBundledFont::holdsEveryCharacter_data()
     row("Player", UiTexts::Player);
     row("Close", UiTexts::Close);
     // The translations compiled into the program, each under its language;
-    // what the command line prints goes to a terminal and is never drawn.
-    const std::array<std::string_view, 4> printed{
-        CommandLineTexts::Usage, CommandLineTexts::UnknownOption, CommandLineTexts::MissingValue,
-        CommandLineTexts::StrayArgument};
+    // what the command line and a start that fails print goes to a terminal
+    // and is never drawn.
+    const std::array<std::string_view, 10> printed{
+        CommandLineTexts::Usage,         CommandLineTexts::UnknownOption,
+        CommandLineTexts::MissingValue,  CommandLineTexts::StrayArgument,
+        TerminalTexts::NoDisplay,        TerminalTexts::DisplayNotOpened,
+        TerminalTexts::SessionBusSilent, TerminalTexts::AccessibilityBusSilent,
+        TerminalTexts::NoPictures,       TerminalTexts::PictureUndecodable};
     for (const Catalog& catalog : Catalogs) {
         for (const CatalogMessage& message : catalog.messages) {
             if (std::find(printed.begin(), printed.end(), message.japanese) != printed.end()) {

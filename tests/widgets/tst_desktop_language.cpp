@@ -59,21 +59,28 @@ void TstDesktopLanguage::followsTheDesktop_data()
                            << ""
                            << "en_GB.UTF-8"
                            << "en";
-    QTest::newRow("fr_FR: none it speaks") << ""
-                                           << ""
-                                           << ""
-                                           << "fr_FR.UTF-8"
-                                           << "en";
-    QTest::newRow("de_DE, LANGUAGE de:fr") << "de:fr"
-                                           << ""
-                                           << ""
-                                           << "de_DE.UTF-8"
-                                           << "en";
-    QTest::newRow("fr_FR, LANGUAGE fr:ja:en") << "fr:ja:en"
-                                              << ""
-                                              << ""
-                                              << "fr_FR.UTF-8"
-                                              << "ja";
+    // Languages no catalog will ever be named after: private-use tags,
+    // which Qt knows nothing of and lists as its own "C".
+    QTest::newRow("x_none: none it speaks") << ""
+                                            << ""
+                                            << ""
+                                            << "x_none.UTF-8"
+                                            << "en";
+    QTest::newRow("x_none, LANGUAGE x-none:x-other") << "x-none:x-other"
+                                                     << ""
+                                                     << ""
+                                                     << "x_none.UTF-8"
+                                                     << "en";
+    QTest::newRow("en_US, LANGUAGE x-none: none it speaks") << "x-none"
+                                                            << ""
+                                                            << ""
+                                                            << "en_US.UTF-8"
+                                                            << "en";
+    QTest::newRow("x_none, LANGUAGE x-none:ja:en") << "x-none:ja:en"
+                                                   << ""
+                                                   << ""
+                                                   << "x_none.UTF-8"
+                                                   << "ja";
     QTest::newRow("en_US, LANGUAGE ja") << "ja"
                                         << ""
                                         << ""
@@ -95,6 +102,11 @@ void TstDesktopLanguage::followsTheDesktop_data()
                                           << ""
                                           << "C.UTF-8"
                                           << "ja";
+    QTest::newRow("POSIX, LANGUAGE en") << "en"
+                                        << ""
+                                        << ""
+                                        << "POSIX"
+                                        << "ja";
     QTest::newRow("LC_ALL over LANG") << ""
                                       << "ja_JP.UTF-8"
                                       << ""
