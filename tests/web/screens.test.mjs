@@ -279,9 +279,7 @@ describe('taps', () => {
     // on the left one. Each row gives the fingers' steps around a cell's
     // centre, and what the browser must have done with them.
     const gestures = [
-        // The whole game fits the phone's screen, so there is nothing to
-        // scroll: the browser may take the drag, and must press nothing.
-        {name: 'a drag up', fingers: (x, y) => [...steps(12, (i) => [[x, y - 15 * i]]), []]},
+        {name: 'a drag up', fingers: (x, y) => [...steps(12, (i) => [[x, y - 15 * i]]), []], scrolls: true},
         {name: 'a short drag aside', fingers: (x, y) => [...steps(4, (i) => [[x + 5 * i, y]]), []]},
         // Too short for the browser to scroll, long enough to be no tap.
         {name: 'a slide of 14 pixels', fingers: (x, y) => [...steps(7, (i) => [[x + 2 * i, y]]), []]},
@@ -310,6 +308,11 @@ describe('taps', () => {
                     }
                 }
                 const board = phase === 'battle' ? 'left' : 'right';
+                // The whole game fits the phone's screen: room below it shows
+                // whether the browser may take a drag on a board to scroll.
+                if (scrolls) {
+                    await game.page.evaluate(() => document.body.style.setProperty('margin-bottom', '100vh'));
+                }
                 const {x, y} = await game.cellPoint(board, 3);
                 const before = await game.view();
                 await game.touch(fingers(x, y));
