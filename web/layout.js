@@ -17,16 +17,19 @@
     // A board that takes presses has cells of at least 44 pixels wherever
     // the screen allows; the other one, beside the texts and buttons, no less
     // than 20. Neither grows past cells of 82 pixels.
-    const PressedBoardScale = 44 / 41;
-    const OtherBoardScale = 20 / 41;
+    const OtherBoardScale = Math.ceil(20 / 41 * 1024) / 1024;
     const LargestBoardScale = 2;
     // Between the parts of an arrangement and round its edge.
     const Gap = 6;
     // Two lines of the 12-pixel texts, and a button of the window.
     const LabelHeight = 34;
     const Button = {width: 81, height: 33};
-    // The width the longest message and count need at 12 pixels.
-    const LabelWidth = 170;
+    // The widths the longest message and the longest count or prompt need
+    // at 12 pixels, in either language.
+    const MessageWidth = 215;
+    const CountWidth = 140;
+    // The counts and the two buttons beside each other.
+    const PanelWidth = 2 * Button.width + Gap;
     // How far the screen's size may move from the one its arrangement was
     // picked at, in pixels, before another may be picked: a browser's
     // toolbars come and go by some 60 pixels during a game, and the game
@@ -176,28 +179,31 @@
 
     // Both boards side by side at one scale, the left board on the left as
     // in the window, under one strip: the message over the left board, the
-    // counts over the right one, the buttons between them.
+    // counts over the right one, the buttons between them; the message gets
+    // the room it needs first.
     function sideBySide(width, height) {
         // On a narrow screen the buttons go under the texts, which would
         // otherwise be shrunk past reading.
-        const oneRow = (width - 2 * Gap - 2 * Button.width - 4 * Gap) / 2 >= 0.75 * LabelWidth;
+        const oneRow = width - 2 * Gap - 2 * Button.width - 4 * Gap >= 0.75 * (MessageWidth + CountWidth);
         const stripHeight = oneRow ? LabelHeight : LabelHeight + Gap + Button.height;
         const scale = floorScale(Math.min(LargestBoardScale, (width - 3 * Gap) / (2 * Board.width),
             (height - stripHeight - 3 * Gap) / Board.height));
         const boardWidth = Board.width * scale;
         const across = 2 * boardWidth + Gap;
-        const strip = Math.min(width - 2 * Gap, Math.max(across, 2 * Button.width + 4 * Gap + 2 * LabelWidth));
+        const strip = Math.min(width - 2 * Gap,
+            Math.max(across, 2 * Button.width + 4 * Gap + MessageWidth + CountWidth));
         const down = stripHeight + Gap + Board.height * scale;
         const left = (width - across) / 2;
         const stripLeft = (width - strip) / 2;
         const top = Math.floor((height - down) / 2);
-        const label = oneRow ? (strip - 2 * Button.width - 4 * Gap) / 2 : (strip - Gap) / 2;
-        const buttonLeft = oneRow ? stripLeft + label + Gap : (width - 2 * Button.width - Gap) / 2;
+        const labels = oneRow ? strip - 2 * Button.width - 4 * Gap : strip - Gap;
+        const message = Math.max(labels / 2, Math.min(MessageWidth, labels - CountWidth));
+        const buttonLeft = oneRow ? stripLeft + message + Gap : (width - 2 * Button.width - Gap) / 2;
         const buttonTop = oneRow ? top + (LabelHeight - Button.height) / 2 : top + LabelHeight + Gap;
-        place('Label_L', {x: stripLeft, y: top, w: label, h: LabelHeight});
+        place('Label_L', {x: stripLeft, y: top, w: message, h: LabelHeight});
         place('StartBtn', {x: buttonLeft, y: buttonTop, w: Button.width, h: Button.height});
         place('SetBtn', {x: buttonLeft + Button.width + Gap, y: buttonTop, w: Button.width, h: Button.height});
-        place('Label_R', {x: stripLeft + strip - label, y: top, w: label, h: LabelHeight});
+        place('Label_R', {x: stripLeft + strip - (labels - message), y: top, w: labels - message, h: LabelHeight});
         place('Picture1', {x: left, y: top + stripHeight + Gap, s: scale});
         place('Picture2', {x: left + boardWidth + Gap, y: top + stripHeight + Gap, s: scale});
     }
@@ -214,30 +220,31 @@
     }
 
     // The board that takes presses across the screen at the bottom, where
-    // the thumb is; over it the other board, smaller, beside the counts, the
-    // buttons and the message.
+    // the thumb is; over it the message across the screen, and over that the
+    // other board, smaller, beside the counts and the buttons.
     function column(width, height) {
         const other = pressed === 'left' ? 'right' : 'left';
-        const panel = 2 * LabelHeight + Button.height + 2 * Gap;
+        const panel = LabelHeight + Gap + Button.height;
         const widest = Math.min(LargestBoardScale, (width - 2 * Gap) / Board.width);
-        const besideTexts = (width - LabelWidth - 3 * Gap) / Board.width;
-        const underWidest = (height - 3 * Gap - Board.height * widest) / Board.height;
-        const small = floorScale(Math.max(Math.min(OtherBoardScale, besideTexts),
-            Math.min(besideTexts, 0.6 * widest, underWidest)));
+        const besidePanel = (width - PanelWidth - 3 * Gap) / Board.width;
+        const underWidest = (height - LabelHeight - 4 * Gap - Board.height * widest) / Board.height;
+        const small = floorScale(Math.max(Math.min(OtherBoardScale, besidePanel),
+            Math.min(besidePanel, 0.6 * widest, underWidest)));
         const row = Math.max(panel, Board.height * small);
-        const large = floorScale(Math.min(widest, (height - row - 3 * Gap) / Board.height));
-        const down = row + Gap + Board.height * large;
+        const large = floorScale(Math.min(widest, (height - row - LabelHeight - 4 * Gap) / Board.height));
+        const down = row + LabelHeight + 2 * Gap + Board.height * large;
         const top = Math.max(Gap, Math.floor((height - down) / 2));
-        const textsLeft = 2 * Gap + Board.width * small;
-        const texts = width - Gap - textsLeft;
+        const panelLeft = 2 * Gap + Board.width * small;
+        const panelWidth = width - Gap - panelLeft;
         const panelTop = top + (row - panel) / 2;
-        const button = Math.min(Button.width, (texts - Gap) / 2);
+        const button = Math.min(Button.width, (panelWidth - Gap) / 2);
         place(boards[other].id, {x: Gap, y: top + (row - Board.height * small) / 2, s: small});
-        place('Label_R', {x: textsLeft, y: panelTop, w: texts, h: LabelHeight});
-        place('StartBtn', {x: textsLeft, y: panelTop + LabelHeight + Gap, w: button, h: Button.height});
-        place('SetBtn', {x: textsLeft + button + Gap, y: panelTop + LabelHeight + Gap, w: button, h: Button.height});
-        place('Label_L', {x: textsLeft, y: panelTop + LabelHeight + Button.height + 2 * Gap, w: texts, h: LabelHeight});
-        place(boards[pressed].id, {x: Math.floor((width - Board.width * large) / 2), y: top + row + Gap, s: large});
+        place('Label_R', {x: panelLeft, y: panelTop, w: panelWidth, h: LabelHeight});
+        place('StartBtn', {x: panelLeft, y: panelTop + LabelHeight + Gap, w: button, h: Button.height});
+        place('SetBtn', {x: panelLeft + button + Gap, y: panelTop + LabelHeight + Gap, w: button, h: Button.height});
+        place('Label_L', {x: Gap, y: top + row + Gap, w: width - 2 * Gap, h: LabelHeight});
+        place(boards[pressed].id, {x: Math.floor((width - Board.width * large) / 2),
+            y: top + row + LabelHeight + 2 * Gap, s: large});
     }
 
     function layOutFitted(arrangement, width, height) {

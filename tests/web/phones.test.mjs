@@ -7,6 +7,8 @@ import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 import {Referee} from './referee.mjs';
 import {ScreenPage, Screens, startSite} from './screens.mjs';
+import {openIn} from './site.mjs';
+import {English, Expected, counts, twoLines} from './texts.mjs';
 
 let site;
 before(async () => {
@@ -133,4 +135,45 @@ describe('a whole game on an upright phone without a scroll', () => {
         assert.ok(referee.over, 'player 1 sank player 2');
         await game.close();
     });
+});
+
+// Every text the game writes into each label, the longest pairs of lines
+// too, in both languages.
+const labelTexts = (texts) => ({
+    Label_R: [texts.PlaceShips, texts.Player1Places, counts(false, 3, 3, texts), counts(true, 3, 3, texts)],
+    Label_L: [texts.Player2Places, texts.ChooseTarget, texts.PlayerWins, texts.ComputerWins, texts.Player1Wins,
+        texts.Player2Wins, texts.Draw, twoLines(texts.EnemyOneSunk, texts.OwnOneLost),
+        twoLines(texts.EnemyOneLeft, texts.OwnOneLeft)],
+});
+const languages = [{name: 'Japanese', list: ['ja'], texts: Expected}, {name: 'English', list: ['en'], texts: English}];
+const phoneScreens = ['smallest phone upright, 320 x 568', 'smallest phone upright with its toolbars, 320 x 508',
+    'phone upright, 375 x 667', 'smallest phone on its side, 568 x 320', 'phone on its side, 740 x 360',
+    'largest phone on its side, 932 x 430'].map((name) => Screens.find((screen) => screen.name === name));
+
+describe('every message on a phone at the window\'s 12 pixels', () => {
+    for (const screen of phoneScreens) {
+        for (const language of languages) {
+            test(`${screen.name}, ${language.name}`, async () => {
+                const game = await openIn(site, language.list, {beforeLoad: (page) => page.setViewport(screen.viewport)});
+                for (const [id, shown] of Object.entries(labelTexts(language.texts))) {
+                    for (const text of shown) {
+                        const seen = await game.page.evaluate(async (id, text) => {
+                            const element = document.getElementById(id);
+                            element.textContent = text;
+                            await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+                            const box = element.getBoundingClientRect();
+                            const range = document.createRange();
+                            range.selectNodeContents(element);
+                            const drawn = range.getBoundingClientRect();
+                            return {font: parseFloat(getComputedStyle(element).fontSize) * box.width / element.offsetWidth,
+                                right: drawn.right - box.right, bottom: drawn.bottom - box.bottom};
+                        }, id, text);
+                        assert.ok(seen.font >= 12, `${id} showing ${JSON.stringify(text)} at ${seen.font} pixels`);
+                        assert.ok(seen.right <= 0.5 && seen.bottom <= 2, `${id} showing ${JSON.stringify(text)} whole`);
+                    }
+                }
+                await game.close();
+            });
+        }
+    }
 });
