@@ -14,9 +14,10 @@
     const Banner = {width: 152};
     // The dialog's client area and the caption bar above it.
     const Dialog = {width: 295, height: 110, caption: 22, x: 184, y: 250};
-    // A board that takes presses has cells of at least 44 pixels wherever
-    // the screen allows; the other one, beside the texts and buttons, no less
-    // than 20. Neither grows past cells of 82 pixels.
+    // On an upright phone the board that takes presses is as wide as the
+    // screen (cells of 47 pixels at 320); the other one, beside the counts
+    // and buttons, has cells of no less than 20 pixels. Neither grows past
+    // cells of 82 pixels.
     const OtherBoardScale = Math.ceil(20 / 41 * 1024) / 1024;
     const LargestBoardScale = 2;
     // Between the parts of an arrangement and round its edge.
