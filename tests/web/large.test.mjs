@@ -46,3 +46,35 @@ for (const {name, viewport, dense} of sizes) {
         await game.close();
     });
 }
+
+// Where the window's layout keeps the window's size, it is drawn pixel for
+// pixel as at the window's size, centred, also once a change of size has
+// brought the page there.
+test('a window of 901 x 701 draws the play area as the window\'s size does', async () => {
+    const drawn = async (viewport, resizedFrom = null) => {
+        const game = await ScreenPage.open(site, {viewport: resizedFrom ?? viewport});
+        const referee = new Referee(false);
+        for (const index of [0, 7, 35]) {
+            await game.play(referee, 'right', index);
+        }
+        if (resizedFrom) {
+            await game.page.setViewport(viewport);
+            await game.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+        }
+        const area = await game.page.$eval('#Form1', (form) => {
+            const box = form.getBoundingClientRect();
+            return {x: box.x, y: box.y, width: box.width, height: box.height};
+        });
+        const shot = await game.page.screenshot({clip: area, encoding: 'base64'});
+        await game.close();
+        return {area, shot};
+    };
+    const window = await drawn({width: 657, height: 443, deviceScaleFactor: 1});
+    for (const [name, seen] of [
+        ['as opened', await drawn({width: 901, height: 701, deviceScaleFactor: 1})],
+        ['after a phone\'s size', await drawn({width: 901, height: 701, deviceScaleFactor: 1}, {width: 360, height: 740, deviceScaleFactor: 1})],
+    ]) {
+        assert.deepEqual(seen.area, {x: 122, y: 129, width: 657, height: 443}, `the play area centred, ${name}`);
+        assert.ok(seen.shot === window.shot, `drawn as at the window's size, ${name}`);
+    }
+});
