@@ -57,6 +57,10 @@ test('a window of 901 x 701 draws the play area as the window\'s size does', asy
         for (const index of [0, 7, 35]) {
             await game.play(referee, 'right', index);
         }
+        // At the window's size, the boards are those the pictures draw.
+        if (viewport.width === 657) {
+            await game.expectPixels(await game.state(), 'placing at the window\'s size');
+        }
         if (resizedFrom) {
             await game.page.setViewport(viewport);
             await game.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
