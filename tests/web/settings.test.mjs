@@ -45,6 +45,7 @@ const settings = [
 const screens = [
     {name: 'the window\'s size', viewport: {width: 657, height: 443, deviceScaleFactor: 1}},
     Screens[0],
+    ...['phone on its side, 740 x 360', 'desktop, 1280 x 720'].map((name) => Screens.find((screen) => screen.name === name)),
 ];
 
 // Each text's lines as drawn, and the room its control leaves it there:
