@@ -18,9 +18,11 @@ TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core 
     fonts-noto-cjk python3-fonttools fontconfig dpkg-dev file lintian desktop-file-utils appstream
     reuse python3-debian diffoscope-minimal git)
 
-# To build the page and to play it in real browsers. npm comes with some
-# builds of nodejs, and Debian's npm package conflicts with those.
-WEB_PACKAGES=(emscripten nodejs chromium firefox-esr)
+# To build the page and to play it in real browsers (WebKitGTK through its
+# WebDriver, in a bare browser of Python and GObject on an X server of its
+# own). npm comes with some builds of nodejs, and Debian's npm package
+# conflicts with those.
+WEB_PACKAGES=(emscripten nodejs chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi xvfb)
 
 install_npm() {
     command -v npm >/dev/null 2>&1 || install_missing npm

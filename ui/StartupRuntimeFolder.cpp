@@ -9,6 +9,8 @@ namespace {
 
 // Static storage: a failed start ends the program without unwinding.
 char lentFolder[4096] = {};
+// Whether XDG_RUNTIME_DIR was there but empty, to be handed back so.
+bool foundEmpty = false;
 
 } // namespace
 
@@ -33,6 +35,7 @@ void Lend()
         lentFolder[0] = '\0';
         return;
     }
+    foundEmpty = runtime != nullptr;
     setenv("XDG_RUNTIME_DIR", lentFolder, 1);
 }
 
@@ -41,7 +44,11 @@ void TakeBack()
     if (lentFolder[0] == '\0') {
         return;
     }
-    unsetenv("XDG_RUNTIME_DIR");
+    if (foundEmpty) {
+        setenv("XDG_RUNTIME_DIR", "", 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
     ::rmdir(lentFolder);
     lentFolder[0] = '\0';
 }

@@ -1,6 +1,9 @@
 // The page's language, chosen once as it loads from the browser's languages,
 // the way the game chooses on a desktop: the first of them that the page
-// speaks wins, Japanese being its own; with none of them, English.
+// speaks wins, Japanese being its own; with none of them, English. A browser
+// started under the C locale names it as its language ("C", which WebKitGTK
+// reports for C.UTF-8): the locale of no language, which means Japanese, as
+// in the window.
 // PageCatalogs, which the build puts before this script, holds each
 // catalog's translations of the page's own texts, keyed by the Japanese.
 const PageLanguage = (() => {
@@ -8,11 +11,16 @@ const PageLanguage = (() => {
     const fallback = 'en';
     const languages = [japanese, ...Object.keys(PageCatalogs)];
 
-    // "en-US" and "en_US" alike become "en_US", the way catalogs are named;
-    // failing that name, the language alone ("en"), and so on leftwards.
+    // "en-US", "en_US" and "en_US.UTF-8" alike become "en_US", the way
+    // catalogs are named; failing that name, the language alone ("en"), and
+    // so on leftwards.
     function choose(wanted) {
         for (const tag of wanted) {
-            const parts = tag.split(/[-_]/);
+            const name = tag.split(/[.@]/)[0];
+            if (name === 'C' || name === 'POSIX') {
+                return japanese;
+            }
+            const parts = name.split(/[-_]/);
             while (parts.length > 0) {
                 const name = parts.join('_');
                 if (languages.includes(name)) {

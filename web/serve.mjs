@@ -186,21 +186,24 @@ export function serve(folder, {port = 0, base = '/', headers = {}, intercept} = 
             response.writeHead(404).end();
             return;
         }
+        const encoding = encodingFor(request.headers['accept-encoding'],
+                                     ['br', 'gzip'].filter((name) => entry[name] !== undefined));
+        // Each coding is a representation of its own, so each has its own tag:
+        // a cache that holds the gzip body must not be told that it is the br one.
+        const etag = encoding === 'identity' ? entry.etag : entry.etag.replace(/"$/, `-${encoding}"`);
         const common = {
             'Content-Type': type,
             'Content-Security-Policy': ContentSecurityPolicy,
             'Cache-Control': CachePolicy,
-            'ETag': entry.etag,
+            'ETag': etag,
             'Vary': 'Accept-Encoding',
             'X-Content-Type-Options': 'nosniff',
             ...headers,
         };
-        if (matches(request.headers['if-none-match'], entry.etag)) {
+        if (matches(request.headers['if-none-match'], etag)) {
             response.writeHead(304, common).end();
             return;
         }
-        const encoding = encodingFor(request.headers['accept-encoding'],
-                                     ['br', 'gzip'].filter((name) => entry[name] !== undefined));
         const body = entry[encoding];
         response.writeHead(200, {
             ...common,

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""A stand-in for a D-Bus bus that never answers, on a unix socket.
+"""A stand-in for a D-Bus bus that never answers, on a unix socket or on TCP.
 
-    silent_bus.py accept|handshake|close SOCKET_PATH
+    silent_bus.py accept|handshake|close SOCKET_PATH|tcp|nonce-tcp:NONCE_FILE
 
 accept: takes every connection and reads whatever comes, saying nothing, as a
 bus whose daemon hangs before its first word does.
@@ -11,7 +11,12 @@ message, as a bus whose daemon hangs afterwards does.
 close: closes every connection at once: a bus that refuses, which is no
 silence.
 
-Prints "ready" once the socket listens; runs until it is killed.
+With tcp, it listens on a free port of 127.0.0.1; with nonce-tcp, it also
+writes the nonce a client must send first into NONCE_FILE, and reads those
+sixteen bytes before the handshake.
+
+Prints "ready" and the bus address once the socket listens; runs until it is
+killed.
 """
 
 import os
@@ -21,9 +26,24 @@ import sys
 import threading
 
 
-def serve_client(client, mode):
+NONCE_SIZE = 16
+
+
+def receive_exactly(client, size):
+    data = b""
+    while len(data) < size:
+        more = client.recv(size - len(data))
+        if not more:
+            return None
+        data += more
+    return data
+
+
+def serve_client(client, mode, nonce):
     with client:
         if mode == "close":
+            return
+        if nonce is not None and receive_exactly(client, NONCE_SIZE) != nonce:
             return
         if mode == "handshake":
             pending = b""
@@ -47,25 +67,38 @@ def serve_client(client, mode):
             pass
 
 
-def serve(mode, path):
+def listen(where):
+    """The listening socket, the bus address a client connects to, and the
+    nonce it must send first (None: none)."""
+    if where == "tcp" or where.startswith("nonce-tcp:"):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        port = listener.getsockname()[1]
+        if where == "tcp":
+            return listener, f"tcp:host=127.0.0.1,port={port}", None
+        nonce_file = where.split(":", 1)[1]
+        nonce = secrets.token_bytes(NONCE_SIZE)
+        with open(nonce_file, "wb") as out:
+            out.write(nonce)
+        return listener, f"nonce-tcp:host=127.0.0.1,port={port},noncefile={nonce_file}", nonce
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    if os.path.exists(path):
-        os.unlink(path)
-    listener.bind(path)
-    listener.listen(16)
-    return listener
+    if os.path.exists(where):
+        os.unlink(where)
+    listener.bind(where)
+    return listener, f"unix:path={where}", None
 
 
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in ("accept", "handshake", "close"):
         print(__doc__)
         return 2
-    mode, path = sys.argv[1:]
-    listener = serve(mode, path)
-    print("ready", flush=True)
+    mode, where = sys.argv[1:]
+    listener, address, nonce = listen(where)
+    listener.listen(16)
+    print("ready", address, flush=True)
     while True:
         client, _ = listener.accept()
-        threading.Thread(target=serve_client, args=(client, mode), daemon=True).start()
+        threading.Thread(target=serve_client, args=(client, mode, nonce), daemon=True).start()
 
 
 if __name__ == "__main__":

@@ -9,17 +9,21 @@ folders and its own buses, and with the accessibility bridge on as a screen
 reader would have it (forced on, or asked of the accessibility service):
 
 - a bus that keeps silent (a stand-in that accepts and never speaks, one that
-  finishes the handshake and then never answers, a real bus daemon that is
-  stopped, a silent AT_SPI_BUS_ADDRESS, a silent bus in the runtime folder, a
-  registered accessibility service that never answers, a stopped
-  accessibility bus daemon): the window shows within the limit, the game says
+  finishes the handshake and then never answers, on a unix socket and over
+  tcp: and nonce-tcp:, a real bus daemon that is stopped, a silent
+  AT_SPI_BUS_ADDRESS, a silent bus in the runtime folder, a registered
+  accessibility service that never answers, a stopped accessibility bus
+  daemon): the window shows within the limit, the game says
   in one sentence which bus it starts without, and a press on a cell places a
   ship;
 - a bus that refuses at once (no socket at the address, or one that closes
   every connection): nothing to wait for, so nothing is said, and the game
   plays;
 - a real bus only at $XDG_RUNTIME_DIR/bus, with no DBUS_SESSION_BUS_ADDRESS:
-  the game keeps it, says nothing, and a screen reader finds its window.
+  the game keeps it, says nothing, and a screen reader finds its window;
+- a working accessibility bus named in AT_SPI_BUS_ADDRESS beside a session
+  whose accessibility service hangs, or beside a silent session bus: the game
+  keeps the named bus (its bridge connects there) and says nothing about it.
 """
 
 import os
@@ -61,19 +65,25 @@ class Buses:
         self.stopped = []  # pids sent SIGSTOP, to be woken before they are ended
         self.pids = []  # processes the buses started, ended last
 
-    def stand_in(self, mode, path):
-        proc = subprocess.Popen([sys.executable, str(HERE / "silent_bus.py"), mode, str(path)],
+    def stand_in(self, mode, where):
+        """A stand-in bus at a unix socket's path, on "tcp" or on "nonce-tcp";
+        returns its address."""
+        if where == "nonce-tcp":
+            where = f"nonce-tcp:{self.root / 'nonce'}"
+        proc = subprocess.Popen([sys.executable, str(HERE / "silent_bus.py"), mode, str(where)],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 start_new_session=True)
         self.started.append(proc)
-        check(proc.stdout.readline().strip() == b"ready", f"the {mode} stand-in did not start")
-        return f"unix:path={path}"
+        ready, _, address = proc.stdout.readline().decode().strip().partition(" ")
+        check(ready == "ready" and address, f"the {mode} stand-in did not start")
+        return address
 
-    def daemon(self, path):
+    def daemon(self, path, kind=("--session",), env=None):
         """A real session bus daemon listening at path; its services see no display."""
-        proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+        proc = subprocess.Popen(["dbus-daemon", *kind, "--nofork", "--print-address=1",
                                  f"--address=unix:path={path}"],
-                                env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                env=env or self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
         self.started.append(proc)
         address = proc.stdout.readline().decode().strip()
@@ -86,6 +96,16 @@ class Buses:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         return proc, address
 
+    def accessibility_bus(self):
+        """An accessibility bus of its own, as a desktop names it in
+        AT_SPI_BUS_ADDRESS; the registry it starts for a screen reader is
+        told the same address, and asks no accessibility service."""
+        path = self.root / "a11y"
+        _, address = self.daemon(path, ("--config-file=/usr/share/defaults/at-spi2/"
+                                        "accessibility.conf",),
+                                 dict(self.env, AT_SPI_BUS_ADDRESS=f"unix:path={path}"))
+        return address
+
     def call(self, address, dest, path, method, *args):
         done = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply", f"--dest={dest}",
                                path, method, *args],
@@ -94,7 +114,7 @@ class Buses:
         return done.stdout
 
     def accessibility_service(self, address):
-        """Starts the session's accessibility service; returns its pid and the
+        """Starts the session's accessibility service; returns its pid, the
         pid of the accessibility bus daemon it started."""
         reply = self.call(address, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
         bus_path = re.search(r'unix:path=([^,"]+)', reply)[1]
@@ -152,6 +172,21 @@ def silent_after_handshake(buses):
     return SESSION_SILENT
 
 
+def silent_tcp_accept(buses):
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = buses.stand_in("accept", "tcp")
+    return SESSION_SILENT
+
+
+def silent_tcp_after_handshake(buses):
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = buses.stand_in("handshake", "tcp")
+    return SESSION_SILENT
+
+
+def silent_nonce_tcp_after_handshake(buses):
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = buses.stand_in("handshake", "nonce-tcp")
+    return SESSION_SILENT
+
+
 def stopped_daemon(buses):
     daemon, _ = buses.session_daemon()
     buses.stop(daemon.pid)
@@ -200,9 +235,25 @@ def runtime_bus_answers(buses):
     return None
 
 
+def named_accessibility_bus_beside_silent_service(buses):
+    """The accessibility bus named in AT_SPI_BUS_ADDRESS answers; the
+    session's accessibility service hangs. The bridge is not forced on: a
+    named accessibility bus is enough to switch it on."""
+    _, address = buses.session_daemon()
+    service, _ = buses.accessibility_service(address)
+    buses.stop(service)
+    buses.env["AT_SPI_BUS_ADDRESS"] = buses.accessibility_bus()
+    del buses.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
+    return None
+
+
 SILENT = [
     ("a stand-in that accepts and never speaks", silent_accept),
     ("a stand-in that finishes the handshake, then keeps silent", silent_after_handshake),
+    ("a tcp: stand-in that accepts and never speaks", silent_tcp_accept),
+    ("a tcp: stand-in that finishes the handshake, then keeps silent", silent_tcp_after_handshake),
+    ("a nonce-tcp: stand-in that finishes the handshake, then keeps silent",
+     silent_nonce_tcp_after_handshake),
     ("a stopped session bus daemon", stopped_daemon),
     ("a silent AT_SPI_BUS_ADDRESS", silent_accessibility_address),
     ("a silent bus at $XDG_RUNTIME_DIR/bus", silent_runtime_bus),
@@ -213,8 +264,24 @@ REFUSING = [
     ("a stale bus address", stale_address),
     ("a bus that closes every connection", closing_bus),
 ]
+def named_accessibility_bus_beside_silent_session(buses):
+    """The accessibility bus named in AT_SPI_BUS_ADDRESS answers; the session
+    bus keeps silent."""
+    buses.env["DBUS_SESSION_BUS_ADDRESS"] = buses.stand_in("handshake", buses.root / "session")
+    buses.env["AT_SPI_BUS_ADDRESS"] = buses.accessibility_bus()
+    return SESSION_SILENT
+
+
+# Each with what shows that the bus was kept, given the game and its environment.
 ANSWERING = [
-    ("a real bus only at $XDG_RUNTIME_DIR/bus", runtime_bus_answers),
+    ("a real bus only at $XDG_RUNTIME_DIR/bus", runtime_bus_answers,
+     lambda proc, env: found_by_screen_reader(proc, env)),
+    ("AT_SPI_BUS_ADDRESS answering, the accessibility service silent",
+     named_accessibility_bus_beside_silent_service,
+     lambda proc, env: connected_to(proc, env["AT_SPI_BUS_ADDRESS"])),
+    ("AT_SPI_BUS_ADDRESS answering, the session bus silent",
+     named_accessibility_bus_beside_silent_session,
+     lambda proc, env: connected_to(proc, env["AT_SPI_BUS_ADDRESS"])),
 ]
 
 
@@ -289,7 +356,34 @@ def found_by_screen_reader(proc, env):
           f"a screen reader finds the windows {done.stdout.strip()}")
 
 
-def try_case(binary, display, name, setup, answering):
+def connected_to(proc, address):
+    """The game holds a connection to the bus at address: its accessibility
+    bridge went there. (Qt 6.4's bridge connects to a bus named in
+    AT_SPI_BUS_ADDRESS but does not register the application with that bus's
+    registry, so a screen reader cannot be asked.)"""
+    deadline = time.monotonic() + 10
+    while True:
+        names = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply",
+                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.ListNames"],
+                               capture_output=True, text=True, timeout=10, check=False)
+        check(names.returncode == 0, f"the bus at {address} does not answer: {names.stderr}")
+        pids = []
+        for name in re.findall(r'string "(:[^"]+)"', names.stdout):
+            owner = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply",
+                                    "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                    f"string:{name}"],
+                                   capture_output=True, text=True, timeout=10, check=False)
+            if owner.returncode == 0:
+                pids.append(int(owner.stdout.split()[-1]))
+        if proc.pid in pids:
+            return
+        check(time.monotonic() < deadline, f"the game is not connected to the bus at {address}")
+        time.sleep(0.2)
+
+
+def try_case(binary, display, name, setup, answered):
     with tempfile.TemporaryDirectory(prefix="zanporu-buses-") as root:
         buses = Buses(root)
         proc = errors = None
@@ -297,7 +391,7 @@ def try_case(binary, display, name, setup, answering):
             sentence = setup(buses)
             env = dict(buses.env, DISPLAY=display)
             proc, errors, window, took = launch(binary, env, root)
-            if window is not None and took > WINDOW_LIMIT and not answering:
+            if window is not None and took > WINDOW_LIMIT:
                 # A loaded machine can be slow to start anything; a hung bus
                 # takes 25 s or more, so one more try tells them apart.
                 stop_group(proc)
@@ -307,8 +401,8 @@ def try_case(binary, display, name, setup, answering):
                                       f"stderr {stderr_lines(errors)})")
             check(took <= WINDOW_LIMIT, f"the window took {took:.2f} s")
             takes_a_press(window)
-            if answering:
-                found_by_screen_reader(proc, dict(buses.env, DISPLAY=display))
+            if answered is not None:
+                answered(proc, dict(buses.env, DISPLAY=display))
             lines = stderr_lines(errors)
             expected = [sentence] if sentence else []
             check(lines == expected, f"stderr holds {lines}, expected {expected}")
@@ -331,15 +425,14 @@ def main():
         xvfb, display = start_xvfb(log)
         os.environ["DISPLAY"] = display  # for xdotool and import
         try:
-            for answering, cases in ((False, SILENT), (False, REFUSING), (True, ANSWERING)):
-                for name, setup in cases:
-                    try:
-                        took = try_case(binary, display, name, setup, answering)
-                    except (Failure, subprocess.TimeoutExpired) as error:
-                        failed += 1
-                        print(f"FAIL {name}: {error}", flush=True)
-                        continue
-                    print(f"PASS {name}: window in {took:.2f} s", flush=True)
+            for name, setup, *answered in SILENT + REFUSING + ANSWERING:
+                try:
+                    took = try_case(binary, display, name, setup, *answered or [None])
+                except (Failure, subprocess.TimeoutExpired) as error:
+                    failed += 1
+                    print(f"FAIL {name}: {error}", flush=True)
+                    continue
+                print(f"PASS {name}: window in {took:.2f} s", flush=True)
         finally:
             stop_group(xvfb)
     total = len(SILENT) + len(REFUSING) + len(ANSWERING)

@@ -11,9 +11,9 @@
 - No session bus: the window opens, and the game starts no other program
   (no bus daemon launched for it) and writes nothing under its home or runtime
   folders.
-- No runtime folder, XDG_RUNTIME_DIR unset: the window opens with nothing on
-  stderr, and the program leaves nothing in the temporary folder (no
-  runtime-$USER), neither when it runs nor when it cannot find a display.
+- No runtime folder, XDG_RUNTIME_DIR unset or empty: the window opens with
+  nothing on stderr, and the program leaves nothing in the temporary folder
+  (no runtime-$USER), neither when it runs nor when it cannot find a display.
 
 Exits 77 (skipped) when the case cannot be tried here.
 """
@@ -170,13 +170,18 @@ def no_session_bus(binary, display):
 
 
 def no_runtime_folder(binary, display):
-    for name, value in (("a display", display), ("no display", None)):
+    cases = [(f"XDG_RUNTIME_DIR {runtime_name} and {display_name}", runtime, shown)
+             for runtime_name, runtime in (("unset", None), ("empty", ""))
+             for display_name, shown in (("a display", display), ("no display", None))]
+    for name, runtime, value in cases:
         with tempfile.TemporaryDirectory() as root:
             home, _ = private_dirs(root)
             temporary = Path(root, "tmp")
             temporary.mkdir()
             env = clean_env(value, home, root)
             del env["XDG_RUNTIME_DIR"]
+            if runtime is not None:
+                env["XDG_RUNTIME_DIR"] = runtime
             env.update(TMPDIR=str(temporary), DBUS_SESSION_BUS_ADDRESS="disabled:")
             proc = subprocess.Popen([binary], env=env, cwd=root, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -187,8 +192,9 @@ def no_runtime_folder(binary, display):
                 else:
                     deadline = time.monotonic() + 20
                     while not window_shown(display):
-                        check(proc.poll() is None, f"the program ended with {proc.returncode}")
-                        check(time.monotonic() < deadline, "no window appeared")
+                        check(proc.poll() is None,
+                              f"with {name}, the program ended with {proc.returncode}")
+                        check(time.monotonic() < deadline, f"with {name}, no window appeared")
                         time.sleep(0.1)
                     time.sleep(1.0)
             finally:

@@ -4,13 +4,15 @@
     test_palettes.py PATH/TO/zanporu
 
 The palette comes as on a desktop, from the qt6ct platform theme with the
-Fusion style: its standard light palette, its "darker" colour scheme, and a
-black high-contrast scheme written here. On each screenshot of the window:
-the frame and every grid line of both boards stand out from what lies behind
-the grid by 3:1 at least, and so do most pixels of every letter and digit
-(the rest are their soft edges); the prompt stands out from its background by
-4.5:1. Under the standard palette the boards show the window's own colour
-behind the grid, pixel for pixel as the pictures were drawn.
+Fusion style: its standard light palette, colour schemes it ships (dark,
+mid-grey, navy, light yellow), and schemes written here: black high
+contrast, a dark grey, gold, cyan and light green. On each screenshot of the
+window: the frame and every grid line of both boards stand out from what
+lies behind the grid by 3:1 at least, and so do most pixels of every letter
+and digit (the rest are their soft edges); the prompt stands out from its
+background by 4.5:1. Where the window's colour lets the pictures' lines
+stand out by 3:1, the boards show it behind the grid, pixel for pixel as the
+pictures were drawn; elsewhere they show the light backdrop.
 """
 
 import os
@@ -34,6 +36,11 @@ SCHEMES = "/usr/share/qt6ct/colors"
 HIGH_CONTRAST = ("#ffffff #000000 #ffffff #c0c0c0 #808080 #808080 #ffffff #ffffff #ffffff "
                  "#000000 #000000 #ffffff #ffff00 #000000 #00ffff #ff00ff #202020 #000000 "
                  "#000000 #ffffff #c0c0c0").split()
+ROLES = ("WindowText Button Light Midlight Dark Mid Text BrightText ButtonText Base Window Shadow "
+         "Highlight HighlightedText Link LinkVisited AlternateBase NoRole ToolTipBase ToolTipText "
+         "PlaceholderText").split()
+# The light grey behind the pictures where the window's colour will not do.
+LIGHT_BACKDROP = (239, 239, 239)
 
 
 def linear(channel):
@@ -60,25 +67,45 @@ def settings(root, scheme):
     return folder.parent
 
 
-def high_contrast_scheme(root):
-    path = Path(root, "high-contrast.conf")
-    colours = ", ".join("#ff" + c[1:] for c in HIGH_CONTRAST)
-    path.write_text("[ColorScheme]\n" + "".join(f"{group}_colors={colours}\n" for group in
-                                               ("active", "disabled", "inactive")))
-    return path
+def shipped(name):
+    return lambda root: f"{SCHEMES}/{name}.conf"
 
 
-def judge(shot, origin, grid, standard):
+def written(colours, **roles):
+    """A scheme of these colours (#rrggbb in the order of ROLES, or the name
+    of a scheme qt6ct ships), some roles replaced, the same in every group."""
+
+    def write(root):
+        chosen = shipped_colours(colours) if isinstance(colours, str) else list(colours)
+        for role, colour in roles.items():
+            chosen[ROLES.index(role)] = colour
+        path = Path(root, "scheme.conf")
+        line = ", ".join("#ff" + c[1:] for c in chosen)
+        path.write_text("[ColorScheme]\n" + "".join(f"{group}_colors={line}\n" for group in
+                                                   ("active", "disabled", "inactive")))
+        return path
+    return write
+
+
+def shipped_colours(name):
+    """The active colours of a scheme qt6ct ships, as #rrggbb."""
+    text = Path(SCHEMES, f"{name}.conf").read_text()
+    line = next(l for l in text.splitlines() if l.startswith("active_colors="))
+    return ["#" + c.strip()[-6:] for c in line.split("=", 1)[1].split(",")]
+
+
+def judge(shot, origin, grid, kept):
     """What is hard to read on the screenshot, or None."""
     ox, oy = origin
     pixel = shot.getpixel
     for side in (LEFT, RIGHT):
         bx, by = ox + BOARD_ORIGIN[side][0], oy + BOARD_ORIGIN[side][1]
         behind = pixel((bx + 44, by + 44))  # an empty square's middle
-        if standard:
-            window = pixel((ox + 5, oy + 430))
-            if behind != window:
-                return f"board {side}: {behind} behind the grid, the window is {window}"
+        window = pixel((ox + 5, oy + 430))
+        meant = window if kept else LIGHT_BACKDROP
+        if behind != meant:
+            return (f"board {side}: {behind} behind the grid, not {meant} (the window is "
+                    f"{window})")
         for k in range(7):
             width = 2 if k in (0, 6) else 1
             for m in range(6):
@@ -105,7 +132,7 @@ def judge(shot, origin, grid, standard):
     return None
 
 
-def try_palette(binary, display, name, scheme_of, standard):
+def try_palette(binary, display, name, scheme_of, kept):
     from PIL import Image
 
     with tempfile.TemporaryDirectory(prefix="zanporu-palette-") as root:
@@ -139,23 +166,38 @@ def try_palette(binary, display, name, scheme_of, standard):
                 shot_path = Path(root, "shot.png")
                 tw.run(["import", "-window", "root", f"PNG:{shot_path}"], timeout=10)
                 with Image.open(shot_path) as image:
-                    complaint = judge(image.convert("RGB"), origin, grid, standard)
+                    complaint = judge(image.convert("RGB"), origin, grid, kept)
                 if complaint is None:
                     return
                 if time.monotonic() > deadline:
-                    kept = Path.cwd() / f"e2e_palettes_{name.replace(' ', '_')}.png"
-                    shot_path.replace(kept)
-                    raise Failure(f"{complaint} (screenshot {kept})")
+                    saved = Path.cwd() / f"e2e_palettes_{name.replace(' ', '_')}.png"
+                    shot_path.replace(saved)
+                    raise Failure(f"{complaint} (screenshot {saved})")
                 time.sleep(0.2)
         finally:
             tw.stop_group(proc)
             errors.close()
 
 
+# Each with whether the window's own colour shows behind the grid.
 PALETTES = [
     ("standard light", lambda root: None, True),
-    ("dark", lambda root: f"{SCHEMES}/darker.conf", False),
-    ("black high contrast", high_contrast_scheme, False),
+    ("dark", shipped("darker"), False),
+    ("black high contrast", written(HIGH_CONTRAST), False),
+    ("mid-grey dusk", shipped("dusk"), False),
+    ("navy waves", shipped("waves"), False),
+    ("light yellow sand", shipped("sand"), True),
+    # The lightest of the dark greys, under which only the black lines stand out by 3:1.
+    ("dark grey #636363", written("darker", Window="#636363", Base="#636363"), False),
+    # Light to the eye, but under 3:1 for the mid-grey lines by the
+    # luminance of each channel.
+    ("gold #ffd700", written("simple", Window="#ffd700", Button="#ffd700", Base="#ffd700"),
+     False),
+    ("cyan #00bcd4", written("simple", Window="#00bcd4", Button="#00bcd4", Base="#00bcd4"),
+     False),
+    # Light enough by the same measure.
+    ("light green #80ff80", written("simple", Window="#80ff80", Button="#80ff80",
+                                    Base="#80ff80"), True),
 ]
 
 

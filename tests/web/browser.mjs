@@ -1,7 +1,8 @@
 // The browser for the page's tests and figures: the machine's own headless
-// Chromium (over the DevTools protocol) or Firefox ESR (over WebDriver BiDi),
+// Chromium (over the DevTools protocol), Firefox ESR (over WebDriver BiDi) or
+// WebKitGTK (over classic WebDriver, on an X server of its own: webkit.mjs),
 // never a downloaded one, with a fresh profile each time. ZANPORU_BROWSER
-// chooses: "chromium" (the default) or "firefox". It asks for Japanese pages,
+// chooses: "chromium" (the default), "firefox" or "webkit". It asks for Japanese pages,
 // as a Japanese player's browser does, unless told otherwise: the page
 // follows the browser's languages.
 import {mkdir, mkdtemp, rm, writeFile} from 'node:fs/promises';
@@ -9,9 +10,11 @@ import {existsSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {delimiter, join} from 'node:path';
 import puppeteer from 'puppeteer-core';
+import {launchWebKit} from './webkit.mjs';
 
 export const BrowserName = process.env.ZANPORU_BROWSER ?? 'chromium';
 export const InFirefox = BrowserName === 'firefox';
+export const InWebKit = BrowserName === 'webkit';
 
 // The first of the names on PATH; `variable` names the browser instead.
 function findOnPath(variable, names) {
@@ -93,7 +96,12 @@ async function launchFirefox(profile, {javascript, languages, prefs}) {
 // page can also be told so; Firefox knows it only for the whole browser).
 // Firefox takes further preferences of its own in prefs, Chromium in
 // chromiumPreferences (its profile's Preferences file).
-export async function launchBrowser({javascript = true, languages = ['ja'], prefs = {}, chromiumPreferences} = {}) {
+// WebKitGTK takes the dark scheme for the whole browser, with dark true.
+export async function launchBrowser({javascript = true, languages = ['ja'], prefs = {}, chromiumPreferences, dark} = {}) {
+    // WebKitGTK's languages follow its locale, C: Japanese to the page.
+    if (InWebKit) {
+        return launchWebKit({dark});
+    }
     const profile = await mkdtemp(join(tmpdir(), `zanporu-${BrowserName}-`));
     const browser = InFirefox ? await launchFirefox(profile, {javascript, languages, prefs})
         : await launchChromium(profile, {languages, chromiumPreferences});

@@ -71,6 +71,15 @@ const choices = [
     [['x-none-XX', 'x-none', 'ja'], 'ja'],
     [['x-none', 'x-other', 'en', 'ja'], 'en'],
     [['x-none', 'x-other-XX'], 'en'],
+    // The C locale names no language and means Japanese, as in the window,
+    // wherever it stands in the list; WebKitGTK reports C.UTF-8 as "C".
+    [['C'], 'ja'],
+    [['C.UTF-8'], 'ja'],
+    [['POSIX'], 'ja'],
+    [['x-none', 'C', 'en'], 'ja'],
+    [['en-US', 'POSIX'], 'en'],
+    // Only the locale itself: a language whose name begins with C is none.
+    [['Ca', 'en'], 'en'],
 ];
 
 for (const [languages, language] of choices) {

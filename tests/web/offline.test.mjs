@@ -14,7 +14,7 @@ import {fileURLToPath} from 'node:url';
 import {promisify} from 'node:util';
 import {after, before, test} from 'node:test';
 import {ContentSecurityPolicy, serve} from '../../web/serve.mjs';
-import {InFirefox} from './browser.mjs';
+import {InFirefox, InWebKit} from './browser.mjs';
 import {GamePage, SiteFolder, startSite} from './site.mjs';
 import {Referee} from './referee.mjs';
 import {Captions} from './texts.mjs';
@@ -267,7 +267,7 @@ test('the manifest names the game in Japanese, with its icons at their sizes, on
         icons.push(`${icon.sizes} ${icon.purpose}`);
     }
     assert.deepEqual(icons.sort(), ['192x192 any', '512x512 maskable']);
-    if (!InFirefox) {
+    if (!InFirefox && !InWebKit) {
         // Chromium's own verdict on installing the page as an app.
         const client = await game.page.createCDPSession();
         const {errors} = await client.send('Page.getAppManifest');

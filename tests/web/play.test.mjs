@@ -3,6 +3,7 @@
 import {after, before, describe, test} from 'node:test';
 import {GamePage, startSite} from './site.mjs';
 import {Referee} from './referee.mjs';
+import {InWebKit} from './browser.mjs';
 
 let site;
 before(async () => {
@@ -83,7 +84,9 @@ describe('against the computer', () => {
 
     // The random source is seeded once from the clock at load: the same clock
     // reading plays the same game, another one a different game.
-    test('the computer draws from a source seeded by the clock', async () => {
+    test('the computer draws from a source seeded by the clock', {
+        skip: InWebKit && 'WebDriver runs no script in WebKitGTK before the page\'s own, to set its clock',
+    }, async () => {
         const atClock = async (now) => {
             const game = await GamePage.open(site, {
                 beforeLoad: (page) => page.evaluateOnNewDocument((now) => {

@@ -81,9 +81,13 @@ export class ScreenPage extends GamePage {
         }, x, y);
     }
 
+    // `how` may also be fingers: a function of the point that gives the
+    // steps of touch().
     async pressAt(board, x, y, how = 'left') {
         const point = await this.boardAt(board, x, y);
-        if (how === 'touch') {
+        if (typeof how === 'function') {
+            await this.touch(how(point.x, point.y));
+        } else if (how === 'touch') {
             await this.page.touchscreen.tap(point.x, point.y);
         } else {
             await this.page.mouse.click(point.x, point.y, {button: how});

@@ -8,7 +8,7 @@ import {DialogLayout, Layout, cellOrigin} from './site.mjs';
 import {Referee} from './referee.mjs';
 import {Expected} from './texts.mjs';
 import {ScreenPage, Screens, startSite} from './screens.mjs';
-import {InFirefox} from './browser.mjs';
+import {InFirefox, InWebKit} from './browser.mjs';
 
 let site;
 before(async () => {
@@ -261,7 +261,7 @@ describe('the dialog\'s frame', () => {
     }
 });
 
-describe('taps', () => {
+describe('taps', {skip: InWebKit && 'WebKitGTK takes no touch over WebDriver'}, () => {
     for (const screen of Screens.filter((screen) => screen.viewport.hasTouch)) {
         test(`${screen.name}: a whole game by taps`, async () => {
             const game = await ScreenPage.open(site, {viewport: screen.viewport});
@@ -274,11 +274,22 @@ describe('taps', () => {
         });
     }
 
-    // Fingers that do something else than tap, on a board that takes
-    // presses: while the ships are placed on the right board, and in battle
-    // on the left one. Each row gives the fingers' steps around a cell's
-    // centre, and what the browser must have done with them.
+    // Fingers on a board that takes presses: while the ships are placed on
+    // the right board, and in battle on the left one. Each row gives the
+    // fingers' steps around a cell's centre (a step lasts a frame), whether
+    // they press the cell, and what the browser must have done with them.
     const gestures = [
+        // A real finger always moves a little before it lifts.
+        {name: 'a tap that slides 2 pixels', fingers: (x, y) => [[[x, y]], [[x + 1, y + 1]], [[x + 2, y + 1]], []],
+            presses: true},
+        {name: 'a tap that wobbles a pixel each way', fingers: (x, y) =>
+            [[[x, y]], [[x - 1, y]], [[x + 1, y - 1]], [[x, y + 1]], []], presses: true},
+        {name: 'a tap that slides 6 pixels', fingers: (x, y) => [...steps(3, (i) => [[x + 2 * i, y - i]]), []],
+            presses: true},
+        // Held for three quarters of a second: one press, as a tap.
+        {name: 'a long press', fingers: (x, y) => [...steps(45, () => [[x, y]]), []], presses: true},
+        {name: 'a long press that slides a pixel', fingers: (x, y) => [...steps(45, (i) => [[x + (i > 20 ? 1 : 0), y]]), []],
+            presses: true},
         {name: 'a drag up', fingers: (x, y) => [...steps(12, (i) => [[x, y - 15 * i]]), []], scrolls: true},
         {name: 'a short drag aside', fingers: (x, y) => [...steps(4, (i) => [[x + 5 * i, y]]), []]},
         // Too short for the browser to scroll, long enough to be no tap.
@@ -294,10 +305,11 @@ describe('taps', () => {
     // Firefox hands WebDriver's touches to the page alone, never to its own
     // scrolling and zooming: there the fingers are only checked to press
     // nothing.
-    for (const {name, fingers, scrolls: scrollsHere, zooms: zoomsHere} of gestures) {
+    for (const {name, fingers, presses, scrolls: scrollsHere, zooms: zoomsHere} of gestures) {
         const scrolls = scrollsHere && !InFirefox;
         const zooms = zoomsHere && !InFirefox;
-        test(`${name} on a board presses nothing${zooms ? ' and zooms' : ''}${scrolls ? ' and scrolls' : ''}`, async () => {
+        const what = presses ? 'presses the cell once' : 'presses nothing';
+        test(`${name} on a board ${what}${zooms ? ' and zooms' : ''}${scrolls ? ' and scrolls' : ''}`, async () => {
             const phone = Screens[0];
             for (const phase of ['placing', 'battle']) {
                 const game = await ScreenPage.open(site, {viewport: phone.viewport});
@@ -315,7 +327,14 @@ describe('taps', () => {
                 }
                 const {x, y} = await game.cellPoint(board, 3);
                 const before = await game.view();
-                await game.touch(fingers(x, y));
+                if (presses && phase === 'battle') {
+                    // A shot, answered by the computer where it pleases.
+                    await game.fireToTheEnd(referee, [3], {toTheEnd: false, hows: [fingers]});
+                } else if (presses) {
+                    await game.play(referee, board, 3, fingers);
+                } else {
+                    await game.touch(fingers(x, y));
+                }
                 await game.expect(referee, `${name} while ${phase}`);
                 const after = await game.view();
                 if (zooms) {

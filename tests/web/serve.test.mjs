@@ -71,6 +71,15 @@ test('a file rebuilt at the same size is served anew in every coding, its old ta
         await writeFile(css, 'a { color: red; }');
         const first = await ask(server.url, '/rebuilt.css');
         assert.equal(decoded(first), 'a { color: red; }');
+        // Each coding is its own representation: a tag names one body only.
+        const tags = new Map();
+        for (const coding of ['identity', 'gzip', 'br']) {
+            tags.set(coding, (await ask(server.url, '/rebuilt.css', {headers: {'Accept-Encoding': coding}})).headers.etag);
+        }
+        assert.equal(new Set(tags.values()).size, 3, `one tag for two codings: ${[...tags.entries()]}`);
+        const other = await ask(server.url, '/rebuilt.css',
+                                {headers: {'Accept-Encoding': 'br', 'If-None-Match': tags.get('gzip')}});
+        assert.equal(other.status, 200, 'the gzip body\'s tag revalidates the br body');
         // The next build, as long, written a moment later.
         await writeFile(css, 'b { color: red; }');
         const later = new Date(Date.now() + 2000);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import {readFile, readdir} from 'node:fs/promises';
 import {fileURLToPath} from 'node:url';
 import {serve} from '../../web/serve.mjs';
-import {InFirefox, launchBrowser} from './browser.mjs';
+import {InFirefox, InWebKit, launchBrowser} from './browser.mjs';
 
 export const SiteFolder =
     process.env.ZANPORU_SITE ?? fileURLToPath(new URL('../../build/web/site/', import.meta.url));
@@ -155,11 +155,11 @@ export class GamePage {
     // What the accessibility tree tells a screen reader, from the element the
     // selector names or the whole page: nodes of role, name, description,
     // disabled and children; in Chromium the whole page's tree is the nodes a
-    // reader stops at, unless every node is asked for. Firefox gives no tree over WebDriver BiDi; there it
+    // reader stops at, unless every node is asked for. Firefox and WebKitGTK give no tree over WebDriver; there it
     // is read from what the browser builds it from: the roles, ARIA names and
     // states and the texts of the markup, hidden elements left out.
     async accessibilityTree(selector = null, {everyNode = false} = {}) {
-        if (!InFirefox) {
+        if (!InFirefox && !InWebKit) {
             const root = selector === null ? undefined : await this.page.$(selector);
             return this.page.accessibility.snapshot({root, interestingOnly: selector === null && !everyNode});
         }

@@ -2,8 +2,9 @@
 // contrast, as a user sees it: measured on a picture of the whole window,
 // every grid line, the frame, the letters and digits, the figures' outlines
 // and the banner's lettering stand out from what lies behind them by 3:1 at
-// least, and every text by 4.5:1. Under the standard light palette the play
-// area shows the window's own colour, as it always has.
+// least, and every text by 4.5:1. Where the window's own colour lets the
+// pictures' black and mid-grey lines stand out by 3:1, the play area shows
+// it, as it always has; elsewhere it shows the light backdrop.
 
 #include "Form1.h"
 #include "Pictures.h"
@@ -101,6 +102,20 @@ QPalette Palette(std::initializer_list<std::pair<QPalette::ColorRole, const char
     return palette;
 }
 
+// A desktop scheme of a window colour, a button colour and one for all texts.
+QPalette Plain(QColor window, QColor button, QColor text)
+{
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::All, QPalette::Window, window);
+    palette.setColor(QPalette::All, QPalette::Base, window);
+    palette.setColor(QPalette::All, QPalette::Button, button);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(QPalette::All, role, text);
+    }
+    return palette;
+}
+
 // The boards' origins in the window, and the other pictures' places.
 constexpr QPoint Boards[] = {{24, 16}, {344, 144}};
 constexpr QRect Figures[] = {{344, 48, 73, 73}, {24, 336, 73, 73}};
@@ -134,7 +149,9 @@ void TstPalettes::cleanup()
 void TstPalettes::legible_data()
 {
     QTest::addColumn<QPalette>("palette");
-    QTest::addColumn<bool>("light");
+    // Whether the window's own colour shows behind the pictures: otherwise
+    // the light backdrop does.
+    QTest::addColumn<bool>("kept");
 
     QTest::newRow("standard light") << QApplication::style()->standardPalette() << true;
     // The colours of qt6ct's "darker" scheme.
@@ -166,26 +183,57 @@ void TstPalettes::legible_data()
                                                      {QPalette::Highlight, "#ffff00"},
                                                      {QPalette::HighlightedText, "#000000"}})
                                          << false;
+
+    // Every dark grey between those a desktop ships: under each, the
+    // mid-grey lines, the black ones or both would fall under 3:1.
+    for (int grey = 0x2c; grey <= 0x63; ++grey) {
+        const QColor window(grey, grey, grey);
+        // The buttons as dark as those of the "darker" scheme, for their
+        // white captions.
+        QTest::addRow("grey %s", qPrintable(window.name()))
+            << Plain(window, QColor(0x42, 0x42, 0x45), Qt::white) << false;
+    }
+    // Light greys either side of the limit, and saturated colours, light or
+    // dark by the luminance of each channel; with the contrast of the
+    // mid-grey lines against them (the black ones stand out from all by 9:1
+    // or more).
+    const struct
+    {
+        const char* name;
+        QRgb window;
+        bool kept;
+    } light[] = {
+        {"light grey #e0e0e0", 0xe0e0e0, false},  // 2.99:1
+        {"light grey #e1e1e1", 0xe1e1e1, true},   // 3.02:1
+        {"gold #ffd700", 0xffd700, false},        // 2.8:1
+        {"green #00ff00", 0x00ff00, false},       // 2.9:1
+        {"cyan #00bcd4", 0x00bcd4, false},        // 1.7:1
+        {"light green #80ff80", 0x80ff80, true},  // 3.1:1
+        {"light yellow #ffff66", 0xffff66, true}, // 3.7:1
+    };
+    for (const auto& [name, window, kept] : light) {
+        QTest::newRow(name) << Plain(QColor(window), QColor(window), Qt::black) << kept;
+    }
 }
 
 void TstPalettes::legible()
 {
     QFETCH(QPalette, palette);
-    QFETCH(bool, light);
+    QFETCH(bool, kept);
     QApplication::setPalette(palette);
     ScriptedRandom random;
     Form1 window(random);
     const Pictures pictures;
     const QImage shot = window.grab().toImage();
     const QColor windowColour = palette.color(QPalette::Window);
+    // The standard light window colour, which the pictures were drawn against.
+    const QColor lightBackdrop = QApplication::style()->standardPalette().color(QPalette::Window);
 
     for (const QPoint board : Boards) {
         // What shows behind the grid: an empty square's middle, and the strip right of the grid.
         const QColor behind = shot.pixelColor(board + QPoint(44, 44));
         QCOMPARE(shot.pixelColor(board + QPoint(270, 150)), behind);
-        if (light) {
-            QCOMPARE(behind, windowColour); // as it always was
-        }
+        QCOMPARE(behind, kept ? windowColour : lightBackdrop);
         for (int k = 0; k <= 6; ++k) {
             // The frame (k = 0, 6) and the inner lines, across and down, beside every square.
             for (int m = 0; m < 6; ++m) {
