@@ -8,9 +8,10 @@
 
 (() => {
     const Twin = {width: 657, height: 443};
-    // The board's picture, in the window's pixels: its grid's 40-pixel
-    // pitch, with the letters and numbers in the margin above and left.
-    const Board = {width: 266, height: 267};
+    // A board of a phone's arrangement, in the window's pixels: its picture
+    // (266 x 267, its grid's 40-pixel pitch, with the letters and numbers in
+    // the margin above and left) on a square.
+    const Board = {width: 267, height: 267};
     const Banner = {width: 152};
     // The dialog's client area and the caption bar above it.
     const Dialog = {width: 295, height: 110, caption: 22, x: 184, y: 250};
@@ -18,7 +19,7 @@
     // screen (cells of 47 pixels at 320); the other one, beside the counts
     // and buttons, has cells of no less than 20 pixels. Neither grows past
     // cells of 82 pixels.
-    const OtherBoardScale = Math.ceil(20 / 41 * 1024) / 1024;
+    const OtherBoardScale = Math.ceil(20 / 41 * Board.height) / Board.height;
     const LargestBoardScale = 2;
     // Between the parts of an arrangement and round its edge.
     const Gap = 6;
@@ -51,6 +52,9 @@
     // Scales are kept to multiples of 1/1024, rounded down, so that the
     // scaled area never reaches a fraction of a pixel past the screen.
     const floorScale = (scale) => Math.floor(scale * 1024) / 1024;
+    // A board of a phone's arrangement is drawn whole pixels wide and high,
+    // its picture's last pixels on the screen's last ones of the board.
+    const boardScale = (scale) => Math.floor(scale * Board.height + 1e-9) / Board.height;
 
     // The arrangements: the window's twin, the two boards side by side under
     // a strip of texts and buttons for a short screen lying on its side, and
@@ -187,7 +191,7 @@
         // otherwise be shrunk past reading.
         const oneRow = width - 2 * Gap - 2 * Button.width - 4 * Gap >= 0.75 * (MessageWidth + CountWidth);
         const stripHeight = oneRow ? LabelHeight : LabelHeight + Gap + Button.height;
-        const scale = floorScale(Math.min(LargestBoardScale, (width - 3 * Gap) / (2 * Board.width),
+        const scale = boardScale(Math.min(LargestBoardScale, (width - 3 * Gap) / (2 * Board.width),
             (height - stripHeight - 3 * Gap) / Board.height));
         const boardWidth = Board.width * scale;
         const across = 2 * boardWidth + Gap;
@@ -229,10 +233,10 @@
         const widest = Math.min(LargestBoardScale, (width - 2 * Gap) / Board.width);
         const besidePanel = (width - PanelWidth - 3 * Gap) / Board.width;
         const underWidest = (height - LabelHeight - 4 * Gap - Board.height * widest) / Board.height;
-        const small = floorScale(Math.max(Math.min(OtherBoardScale, besidePanel),
+        const small = boardScale(Math.max(Math.min(OtherBoardScale, besidePanel),
             Math.min(besidePanel, 0.6 * widest, underWidest)));
         const row = Math.max(panel, Board.height * small);
-        const large = floorScale(Math.min(widest, (height - row - LabelHeight - 4 * Gap) / Board.height));
+        const large = boardScale(Math.min(widest, (height - row - LabelHeight - 4 * Gap) / Board.height));
         const down = row + LabelHeight + 2 * Gap + Board.height * large;
         const top = Math.max(Gap, Math.floor((height - down) / 2));
         const panelLeft = 2 * Gap + Board.width * small;
