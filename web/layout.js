@@ -121,6 +121,9 @@
     const arrangements = ['side', 'column'];
 
     function clearPlaces() {
+        for (const board of Object.values(boards)) {
+            board.classList.remove('sharp');
+        }
         for (const element of placed) {
             for (const name of ['--x', '--y', '--w', '--h', '--s']) {
                 element.style.removeProperty(name);
@@ -177,6 +180,13 @@
     // board by its corner and scale, the others by their box.
     function place(id, box) {
         const element = document.getElementById(id);
+        if ('s' in box) {
+            // Where the screen has at least three pixels for four of the
+            // picture drawn at twice the density, its thin grey lines are
+            // kept sharp rather than blurred below legibility by Firefox's
+            // smoothing; smaller, they would lose pixels.
+            element.classList.toggle('sharp', box.s * devicePixelRatio >= 1.5);
+        }
         for (const [name, value] of Object.entries(box)) {
             element.style.setProperty(`--${name}`, name === 's' ? String(value) : `${Math.round(value)}px`);
         }

@@ -242,6 +242,9 @@ describe('the dialog\'s frame', () => {
         test(`drawn in a window of ${width} x ${height}`, async () => {
             const game = await ScreenPage.open(site, {viewport: {width, height, deviceScaleFactor: 1}});
             await game.click('SetBtn');
+            // Once the open dialog has been drawn (WebKitGTK may take a frame).
+            await game.page.evaluate(() => new Promise((resolve) =>
+                requestAnimationFrame(() => requestAnimationFrame(resolve))));
             const frame = await (await game.page.$('#Frame2')).screenshot({encoding: 'base64'});
             const edge = await site.canvas.evaluate(async (shot) => {
                 const picture = new Image();
