@@ -33,7 +33,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 from test_instrumented import session_bus  # noqa: E402
-from test_window import start_xvfb, stop_group  # noqa: E402
+from window_session import start_xvfb, stop_group  # noqa: E402
 
 
 def launch(binary, env):

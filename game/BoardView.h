@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Which of the two boards: Board1 is the left one (the computer's or player 2's
 // fleet), Board2 the right one (the person's or player 1's fleet).
@@ -17,6 +18,23 @@ enum class CellPicture
     Hit,
     Miss,
 };
+
+// A picture's name in plain ASCII: "none", "ship", "hit", "miss", as the
+// page's stylesheet knows it.
+constexpr std::string_view PictureName(CellPicture picture)
+{
+    switch (picture) {
+    case CellPicture::Ship:
+        return "ship";
+    case CellPicture::Hit:
+        return "hit";
+    case CellPicture::Miss:
+        return "miss";
+    case CellPicture::None:
+        break;
+    }
+    return "none";
+}
 
 // Label_L stands under the left board, Label_R above the right one.
 enum class LabelId

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Board.h"
 #include "BoardView.h"
 
 #include <string>
@@ -16,5 +17,16 @@ std::string Cell(BoardId board, int index);
 std::string_view Showing(CellPicture picture);
 // What stands between two cells heard one after the other.
 std::string_view Joined();
+
+// Screen readers walk a board row by row, as it is read: A1, B1 .. F1, A2.
+// The cell at a place in that walk, and the place of a cell.
+constexpr int InReadingOrder(int position)
+{
+    return CellIndex(position % BoardColumns, position / BoardColumns);
+}
+constexpr int ReadingPosition(int index)
+{
+    return RowOf(index) * BoardColumns + ColumnOf(index);
+}
 
 } // namespace CellWords

@@ -1,5 +1,6 @@
 #include "Game.h"
 
+#include "BoardGeometry.h"
 #include "GlobalVariables.h"
 #include "Language.h"
 #include "Texts.h"
@@ -11,9 +12,8 @@ namespace {
 
 using Language::Tr;
 
-// A board's cells start 360 twips from its top-left corner and lie 600 apart.
-constexpr float GridOrigin = 360.0f;
-constexpr float CellPitch = 600.0f;
+constexpr auto GridOrigin = static_cast<float>(BoardGeometry::GridOrigin);
+constexpr auto CellPitch = static_cast<float>(BoardGeometry::CellPitch);
 
 std::string Joined(std::string_view first, std::string_view second)
 {

@@ -24,7 +24,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 
-from test_window import start_xvfb, stop_group  # noqa: E402
+from window_session import start_xvfb, stop_group  # noqa: E402
 
 ENDS = ("プレイヤーの勝利 ！！", "コンピュータの勝利 T_T", "相打ちです！　＾＾；")
 KEY_PAUSE = 2.0  # seconds for Orca to speak after a key

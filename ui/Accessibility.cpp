@@ -13,7 +13,6 @@
 #include <array>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -22,56 +21,31 @@ QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// A cell is called by its board, then the column letter and the row digit, as
-// the board's margins label them: "左 A1" .. "右 F6" (CellWords).
-std::optional<BoardId> BoardOf(const BoardPicture& board)
+// The match of the window a board stands in, and which of its boards it is:
+// what the cells are asked about. A board outside the window has none.
+struct Seat
+{
+    const Match& match;
+    BoardId board;
+};
+
+std::optional<Seat> SeatOf(const BoardPicture& board)
 {
     const auto* form = qobject_cast<const Form1*>(board.window());
     if (form == nullptr) {
         return std::nullopt;
     }
-    return form->board(BoardId::Board1) == &board ? BoardId::Board1 : BoardId::Board2;
+    return Seat{form->match(),
+                form->board(BoardId::Board1) == &board ? BoardId::Board1 : BoardId::Board2};
 }
 
-QString BoardName(const BoardPicture& board)
-{
-    const auto id = BoardOf(board);
-    return id ? FromUtf8(CellWords::Board(*id)) : QString();
-}
-
-QString SquareName(int index)
-{
-    return QStringLiteral("%1%2").arg(QChar(u'A' + ColumnOf(index))).arg(RowOf(index) + 1);
-}
-
-// What a cell shows, in words: exactly the picture on the screen.
-QString PictureName(const BoardPicture& board, int index)
-{
-    const auto* form = qobject_cast<const Form1*>(board.window());
-    const ScaledPicture* shown = board.cell(index).picture;
-    if (shown != nullptr && form != nullptr) {
-        for (const CellPicture picture : {CellPicture::Ship, CellPicture::Hit, CellPicture::Miss}) {
-            if (shown == form->sharedPicture(picture)) {
-                return FromUtf8(CellWords::Showing(picture));
-            }
-        }
-    }
-    return FromUtf8(CellWords::Showing(CellPicture::None));
-}
-
-// Screen readers walk a board row by row, as it is read: A1, B1, .. F1, A2.
-int ChildOf(int index)
-{
-    return RowOf(index) * BoardColumns + ColumnOf(index);
-}
-
-int IndexOfChild(int child)
-{
-    return CellIndex(child % BoardColumns, child / BoardColumns);
-}
+// Screen readers walk a board row by row, as it is read (CellWords).
+using CellWords::InReadingOrder;
+using CellWords::ReadingPosition;
 
 // A cell image, which is drawn by its board and has no widget of its own: a
-// button named for its board and square, telling what it shows.
+// button named for its board and square ("左 A1" .. "右 F6"), telling what
+// it shows, and unavailable while a press on it would change nothing.
 class AccessibleCell final : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
@@ -99,13 +73,15 @@ public:
         if (!board_) {
             return {};
         }
-        switch (t) {
-        case QAccessible::Name: {
-            const auto board = BoardOf(*board_);
-            return board ? FromUtf8(CellWords::Cell(*board, index_)) : SquareName(index_);
+        const auto seat = SeatOf(*board_);
+        if (!seat) {
+            return {};
         }
+        switch (t) {
+        case QAccessible::Name:
+            return FromUtf8(CellWords::Cell(seat->board, index_));
         case QAccessible::Description:
-            return PictureName(*board_, index_);
+            return FromUtf8(CellWords::Showing(seat->match.Picture(seat->board, index_)));
         default:
             return {};
         }
@@ -131,7 +107,8 @@ public:
             return s;
         }
         s.invisible = !board_->isVisible();
-        s.disabled = !board_->isEnabled();
+        const auto seat = SeatOf(*board_);
+        s.disabled = !board_->isEnabled() || !seat || !seat->match.TakesPress(seat->board, index_);
         s.active = board_->window()->isActiveWindow();
         s.focusable = true;
         s.focused = board_->hasFocus() && board_->focusedCell() == index_;
@@ -181,7 +158,8 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) {
-            return BoardName(*boardPicture());
+            const auto seat = SeatOf(*boardPicture());
+            return seat ? FromUtf8(CellWords::Board(seat->board)) : QString();
         }
         return QAccessibleWidget::text(t);
     }
@@ -196,7 +174,7 @@ public:
         if (child < 0 || child >= CellsPerBoard) {
             return nullptr;
         }
-        const int index = IndexOfChild(child);
+        const int index = InReadingOrder(child);
         QAccessible::Id& id = cells_[index];
         if (id == 0) {
             id =
@@ -211,7 +189,7 @@ public:
         if (cell == nullptr || cell->board() != boardPicture()) {
             return -1;
         }
-        return ChildOf(cell->index());
+        return ReadingPosition(cell->index());
     }
 
     // The cell drawn at that point of the screen: on a seam, the later one.
@@ -220,7 +198,7 @@ public:
         const QPoint at = boardPicture()->mapFromGlobal(QPoint(x, y));
         for (int index = CellsPerBoard - 1; index >= 0; --index) {
             if (BoardPicture::cellRect(index).contains(at)) {
-                return child(ChildOf(index));
+                return child(ReadingPosition(index));
             }
         }
         return nullptr;
@@ -232,7 +210,7 @@ public:
         if (!board->hasFocus()) {
             return nullptr;
         }
-        return child(ChildOf(board->focusedCell()));
+        return child(ReadingPosition(board->focusedCell()));
     }
 
     QStringList actionNames() const override { return {}; }
@@ -246,7 +224,7 @@ private:
 QAccessibleInterface* CellInterface(BoardPicture& board, int index)
 {
     QAccessibleInterface* boardInterface = QAccessible::queryAccessibleInterface(&board);
-    return boardInterface != nullptr ? boardInterface->child(ChildOf(index)) : nullptr;
+    return boardInterface != nullptr ? boardInterface->child(ReadingPosition(index)) : nullptr;
 }
 
 constexpr char AnnouncedText[] = "zanporuAnnouncedText";
@@ -290,91 +268,16 @@ public:
         return s;
     }
 
-    void pressStarted()
+    // Says the text: its name is the last thing said.
+    void announce(const QString& text)
     {
-        if (pressDepth_++ == 0) {
-            changedCells_.clear();
-            changedLabels_.clear();
-        }
-    }
-
-    void pressHandled()
-    {
-        if (--pressDepth_ == 0) {
-            announcePress();
-        }
-    }
-
-    void cellChanged(BoardPicture& board, int index)
-    {
-        if (pressDepth_ == 0) {
-            return;
-        }
-        for (const ChangedCell& cell : changedCells_) {
-            if (cell.board == &board && cell.index == index) {
-                return;
-            }
-        }
-        changedCells_.push_back({&board, index});
-    }
-
-    void messageChanged(QLabel* label)
-    {
-        if (pressDepth_ != 0 && !changedLabels_.contains(label)) {
-            changedLabels_.append(label);
-        }
-    }
-
-private:
-    // A cell the press changed.
-    struct ChangedCell
-    {
-        QPointer<BoardPicture> board;
-        int index = 0;
-    };
-
-    // Each cell as its name and what it now shows, "左 B2 外れ", in the order
-    // the game changed them; a ship placed and at once hidden with its fleet
-    // is heard as what its cell shows, so the press is never taken in silence.
-    // Then the new texts of the messages, each on a line of its own, instead
-    // of their own notifications: a screen reader cuts short what it is
-    // saying for every notification that shows.
-    void announcePress()
-    {
-        QStringList cells;
-        for (const ChangedCell& changed : changedCells_) {
-            if (!changed.board) {
-                continue;
-            }
-            if (QAccessibleInterface* cell = CellInterface(*changed.board, changed.index)) {
-                cells << cell->text(QAccessible::Name) + QLatin1Char(' ') +
-                             cell->text(QAccessible::Description);
-            }
-        }
-        changedCells_.clear();
-        if (cells.isEmpty()) {
-            changedLabels_.clear();
-            return;
-        }
-        QString text = cells.join(FromUtf8(CellWords::Joined()));
-        for (const QPointer<QLabel>& label : std::as_const(changedLabels_)) {
-            if (label) {
-                const QString message = TakeNewText(label);
-                if (!message.isEmpty()) {
-                    text += QLatin1Char('\n') + message;
-                }
-            }
-        }
-        changedLabels_.clear();
         text_ = text;
         QAccessibleEvent shown(widget(), QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
     }
 
+private:
     QString text_;
-    int pressDepth_ = 0;
-    std::vector<ChangedCell> changedCells_;
-    QList<QPointer<QLabel>> changedLabels_;
 };
 
 const QLatin1String AnnouncerName("Announcer");
@@ -517,9 +420,6 @@ void Install()
 
 void MessageChanged(QLabel* label)
 {
-    if (AccessibleAnnouncer* announcer = AnnouncerOf(label->window())) {
-        announcer->messageChanged(label);
-    }
     // One press may write a label several times; only its last text is seen,
     // and only that is spoken.
     if (label->property(AnnouncePending).toBool()) {
@@ -540,8 +440,18 @@ void CellChanged(BoardPicture& board, int index)
         QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&changed);
     }
-    if (AccessibleAnnouncer* announcer = AnnouncerOf(board.window())) {
-        announcer->cellChanged(board, index);
+}
+
+void AvailabilityChanged(BoardPicture& board, int index)
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (QAccessibleInterface* cell = CellInterface(board, index)) {
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent event(cell, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -570,24 +480,22 @@ void AddAnnouncer(QWidget& window)
     announcer->hide();
 }
 
-PressAnnouncement::PressAnnouncement(QWidget& window) : window_(window)
+// The messages the press changed are spoken as part of it, and so not again
+// on their own.
+void PressHeard(QWidget& window, const std::string& cells, const QList<QLabel*>& changedLabels)
 {
-    if (AccessibleAnnouncer* announcer = AnnouncerOf(&window_)) {
-        announcer->pressStarted();
-        started_ = true;
-    }
-}
-
-PressAnnouncement::~PressAnnouncement()
-{
-    if (!started_) {
+    AccessibleAnnouncer* announcer = AnnouncerOf(&window);
+    if (announcer == nullptr) {
         return;
     }
-    auto* announcer = window_.findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
-    if (auto* iface =
-            dynamic_cast<AccessibleAnnouncer*>(QAccessible::queryAccessibleInterface(announcer))) {
-        iface->pressHandled();
+    QString text = QString::fromStdString(cells);
+    for (QLabel* label : changedLabels) {
+        const QString message = TakeNewText(label);
+        if (!message.isEmpty()) {
+            text += QLatin1Char('\n') + message;
+        }
     }
+    announcer->announce(text);
 }
 
 } // namespace Accessibility

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QList>
+
+#include <string>
+
 class BoardPicture;
 class QLabel;
 class QWidget;
 
 // What a screen reader finds in the window: the boards and their cells, each
-// cell named for its board and square, telling what it shows and pressable;
+// cell named for its board and square, telling what it shows, pressable and
+// unavailable where a press would change nothing;
 // the two message labels as notifications, spoken whenever their text
 // changes; after every press on a board, one notification that tells what the
 // press did; the settings dialog as a modal dialog.
@@ -18,7 +23,7 @@ void Install();
 // The text of a message label has changed. Once the event that changed it is
 // handled, its final text is offered to screen readers, unless it is empty or
 // the same as the text last offered; after a press that changed cells, as part
-// of what the press is heard to have done (PressAnnouncement).
+// of what the press is heard to have done (PressHeard).
 void MessageChanged(QLabel* label);
 
 // A cell now shows another picture than before.
@@ -32,23 +37,15 @@ void CellFocused(BoardPicture& board, int index);
 // sees it.
 void AddAnnouncer(QWidget& window);
 
-// While one lives, the window is handling a press on one of its boards. When
-// it ends, a screen reader hears in one piece what a sighted player takes in
-// at a glance: every cell whose picture the press changed, by its name and
-// what it now shows, in the order the game changed them, and then the message
-// texts the press changed. A press that changes no cell leaves the messages
-// to speak for themselves, as they do outside presses.
-class PressAnnouncement final
-{
-public:
-    explicit PressAnnouncement(QWidget& window);
-    ~PressAnnouncement();
-    PressAnnouncement(const PressAnnouncement&) = delete;
-    PressAnnouncement& operator=(const PressAnnouncement&) = delete;
+// Whether a press on the cell would change anything has changed: a cell that
+// takes no press is reported unavailable.
+void AvailabilityChanged(BoardPicture& board, int index);
 
-private:
-    QWidget& window_;
-    bool started_ = false;
-};
+// A press on a board has been shown. A screen reader hears in one piece what
+// a sighted player takes in at a glance: the cells the press changed, in the
+// words the match gives them, and then the new texts of the labels it
+// changed, in that order. A press that changes no cell leaves the messages to
+// speak for themselves, as they do outside presses.
+void PressHeard(QWidget& window, const std::string& cells, const QList<QLabel*>& changedLabels);
 
 } // namespace Accessibility

@@ -2,13 +2,12 @@
 
 #include "Accessibility.h"
 #include "BoardPicture.h"
+#include "Match.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
-
-#include <algorithm>
 
 namespace {
 
@@ -99,9 +98,7 @@ void BoardKeyboard::moveFocus(int columns, int rows)
 {
     // Moving the cell focus is moving the focus with the keyboard, as Tab is.
     board_.window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    const int column = std::clamp(ColumnOf(focused_) + columns, 0, BoardColumns - 1);
-    const int row = std::clamp(RowOf(focused_) + rows, 0, BoardRows - 1);
-    const int next = CellIndex(column, row);
+    const int next = Match::CursorMoved(focused_, columns, rows);
     const bool moved = next != focused_;
     focused_ = next;
     showFrame();

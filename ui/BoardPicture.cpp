@@ -75,7 +75,8 @@ QString BoardPicture::cellName(int index) const
 
 QRect BoardPicture::cellRect(int index)
 {
-    return {Px(360 + 600 * ColumnOf(index)), Px(360 + 600 * RowOf(index)), Px(615), Px(615)};
+    using namespace BoardGeometry;
+    return {Px(CellLeft(index)), Px(CellTop(index)), Px(CellSize), Px(CellSize)};
 }
 
 int BoardPicture::focusedCell() const

@@ -10,5 +10,7 @@ struct CellImage
 {
     // Not a copy: the very picture the window holds, or nothing.
     const ScaledPicture* picture = nullptr;
-    bool locked = true;
+    // Blank and unlocked at first, as the match keeps every cell before the
+    // game's load sets them.
+    bool locked = false;
 };

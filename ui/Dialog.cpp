@@ -1,7 +1,7 @@
 #include "Dialog.h"
 
 #include "FittedText.h"
-#include "GlobalVariables.h"
+#include "Match.h"
 #include "Twips.h"
 #include "UiTexts.h"
 
@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-Dialog::Dialog(QWidget* parent)
+Dialog::Dialog(Match& match, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
@@ -29,7 +29,7 @@ Dialog::Dialog(QWidget* parent)
     noIcon.fill(Qt::transparent);
     setWindowIcon(QIcon(noIcon));
 
-    TwoPlayerMode = 0;
+    match.Dialog_Load();
 
     auto* frame = new QGroupBox(UiTexts::Tr(UiTexts::Opponent), this);
     frame->setObjectName(QStringLiteral("Frame2"));
@@ -38,7 +38,6 @@ Dialog::Dialog(QWidget* parent)
     auto* computer = new QRadioButton(UiTexts::Tr(UiTexts::Computer), frame);
     computer->setObjectName(QStringLiteral("TwoPlayerOpt_0"));
     computer->setGeometry(Px(120), Px(360), Px(2415), Px(495));
-    computer->setChecked(true);
     auto* player = new QRadioButton(UiTexts::Tr(UiTexts::Player), frame);
     player->setObjectName(QStringLiteral("TwoPlayerOpt_1"));
     player->setGeometry(Px(120), Px(840), Px(2415), Px(495));
@@ -47,9 +46,10 @@ Dialog::Dialog(QWidget* parent)
     TwoPlayerOpt = new QButtonGroup(this);
     TwoPlayerOpt->addButton(computer, 0);
     TwoPlayerOpt->addButton(player, 1);
-    connect(TwoPlayerOpt, &QButtonGroup::idToggled, this, [](int id, bool checked) {
+    TwoPlayerOpt->button(match.ChosenOpponent())->setChecked(true);
+    connect(TwoPlayerOpt, &QButtonGroup::idToggled, this, [&match](int id, bool checked) {
         if (checked) {
-            TwoPlayerMode = static_cast<std::int16_t>(id);
+            match.TwoPlayerOpt_Click(id);
         }
     });
 
@@ -70,7 +70,7 @@ Dialog::Dialog(QWidget* parent)
     setTabOrder(player, computer);
     setTabOrder(computer, close);
     // The keyboard starts on the option that is selected.
-    computer->setFocus();
+    TwoPlayerOpt->checkedButton()->setFocus();
 }
 
 // "閉じる" is no cancel button: Escape leaves the dialog open, like Enter.

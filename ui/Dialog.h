@@ -2,17 +2,18 @@
 
 #include <QDialog>
 
+class Match;
 class QButtonGroup;
 
-// Chooses the opponent of the games that follow. It is made afresh at every
-// opening, always starting from play against the computer, and every choice
-// goes straight into TwoPlayerMode.
+// Chooses the opponent of the games that follow: made afresh at every
+// opening, it shows the option the match has chosen and tells the match of
+// every choice (Match::Dialog_Load, TwoPlayerOpt_Click).
 class Dialog final : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Dialog(QWidget* parent = nullptr);
+    explicit Dialog(Match& match, QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -51,7 +51,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ShipImg(pictures_[Pictures::Ship]), GekichinImg(pictures_[Pictures::Hit]),
-      BatsuImg(pictures_[Pictures::Miss]), game_(*this, random)
+      BatsuImg(pictures_[Pictures::Miss]), match_(*this, random)
 {
     Accessibility::Install();
     setObjectName(QStringLiteral("Form1"));
@@ -63,16 +63,14 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(TwipRect(360, 240, 4335, 4335));
     Picture1->setPressHandler([this](std::int16_t button, std::int16_t shift, float x, float y) {
-        const Accessibility::PressAnnouncement heard(*this);
-        game_.Picture1_MouseDown(button, shift, x, y);
+        match_.Picture1_MouseDown(button, shift, x, y);
     });
 
     Picture2 = new BoardPicture(pictures_[Pictures::Board], QStringLiteral("img_b2"), this);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setGeometry(TwipRect(5160, 2160, 4215, 4215));
     Picture2->setPressHandler([this](std::int16_t button, std::int16_t shift, float x, float y) {
-        const Accessibility::PressAnnouncement heard(*this);
-        game_.Picture2_MouseDown(button, shift, x, y);
+        match_.Picture2_MouseDown(button, shift, x, y);
     });
 
     Label_R = TextLabel("Label_R", TwipRect(6360, 1080, 3135, 735), this);
@@ -103,7 +101,7 @@ Form1::Form1(RandomSource& random, QWidget* parent)
     setTabOrder(Picture2, StartBtn);
     setTabOrder(StartBtn, SetBtn);
 
-    game_.Load();
+    match_.Form1_Load();
     // Last, as its pictures come from the start-up check, which runs
     // meanwhile on a thread of its own.
     setWindowIcon(SmallFishIcon());
@@ -134,41 +132,44 @@ const ScaledPicture* Form1::sharedPicture(CellPicture picture) const
     return nullptr;
 }
 
-void Form1::SetCellPicture(BoardId board, int index, CellPicture picture)
+// The pictures and locks first, then the labels, then what a screen reader
+// is told about them.
+void Form1::Show(const MatchChanges& changes)
 {
-    this->board(board)->setCellPicture(index, sharedPicture(picture));
-}
-
-void Form1::SetCellEnabled(BoardId board, int index, bool enabled)
-{
-    this->board(board)->setCellLocked(index, enabled);
-}
-
-void Form1::SetCaption(LabelId label, const std::string& text)
-{
-    QLabel* shown = this->label(label);
-    shown->setText(QString::fromStdString(text));
-    FittedText::Refit(shown);
-    Accessibility::MessageChanged(shown);
-}
-
-std::string Form1::GetCaption(LabelId label) const
-{
-    return this->label(label)->text().toStdString();
+    for (const auto& cell : changes.pictures) {
+        board(cell.board)->setCellPicture(cell.index, sharedPicture(cell.picture));
+    }
+    for (const auto& cell : changes.locks) {
+        board(cell.board)->setCellLocked(cell.index, cell.locked);
+    }
+    QList<QLabel*> changedLabels;
+    for (const auto& caption : changes.captions) {
+        QLabel* shown = label(caption.label);
+        shown->setText(QString::fromStdString(caption.text));
+        FittedText::Refit(shown);
+        Accessibility::MessageChanged(shown);
+        changedLabels << shown;
+    }
+    for (const auto& cell : changes.availability) {
+        Accessibility::AvailabilityChanged(*board(cell.board), cell.index);
+    }
+    if (changes.cause == MatchChanges::Cause::Press && !changes.heard.empty()) {
+        Accessibility::PressHeard(*this, changes.heard, changedLabels);
+    }
 }
 
 void Form1::StartBtn_Click()
 {
-    game_.NewGame();
+    match_.StartBtn_Click();
 }
 
 void Form1::SetBtn_Click()
 {
     {
-        Dialog dialog(this);
+        Dialog dialog(match_, this);
         dialog.exec();
     }
-    game_.NewGame();
+    match_.Dialog_Unload();
 }
 
 // The large fish go to the window system once the first frame is painted:

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "BoardView.h"
-#include "Game.h"
+#include "Match.h"
 #include "Pictures.h"
 
 #include <QWidget>
@@ -12,21 +11,20 @@ class QPushButton;
 class RandomSource;
 
 // The main window: two boards, two labels, the restart and settings buttons.
-// It owns the game, forwards the presses on its boards to it and shows what
-// the game tells it to.
-class Form1 final : public QWidget, public BoardView
+// It holds the match, forwards its events to it and shows the changes the
+// match hands it.
+class Form1 final : public QWidget, public MatchScreen
 {
     Q_OBJECT
 
 public:
     explicit Form1(RandomSource& random, QWidget* parent = nullptr);
 
-    void SetCellPicture(BoardId board, int index, CellPicture picture) override;
-    void SetCellEnabled(BoardId board, int index, bool enabled) override;
-    void SetCaption(LabelId label, const std::string& text) override;
-    std::string GetCaption(LabelId label) const override;
+    void Show(const MatchChanges& changes) override;
 
-    const Game& game() const { return game_; }
+    Match& match() { return match_; }
+    const Match& match() const { return match_; }
+    const Game& game() const { return match_.game(); }
     BoardPicture* board(BoardId board) const;
     const ScaledPicture* sharedPicture(CellPicture picture) const;
     const Pictures& pictures() const { return pictures_; }
@@ -53,6 +51,6 @@ private:
     QPushButton* StartBtn = nullptr;
     QPushButton* SetBtn = nullptr;
 
-    Game game_;
+    Match match_;
     bool wholeIconOffered_ = false;
 };

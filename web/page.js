@@ -4,10 +4,6 @@
 'use strict';
 
 (() => {
-    const TwipsPerPixel = 15;
-    const Rows = 6;
-    const Columns = 6;
-
     const picture1 = document.getElementById('Picture1');
     const picture2 = document.getElementById('Picture2');
     const dialog = document.getElementById('Dialog');
@@ -34,15 +30,17 @@
     // The position in twips of the board as the window draws it, however
     // large the page draws the board.
     function mouseDown(board, button, shift, clientX, clientY) {
-        const corner = board.getBoundingClientRect();
-        const scale = corner.width / board.offsetWidth;
-        const x = (clientX - corner.left) / scale * TwipsPerPixel;
-        const y = (clientY - corner.top) / scale * TwipsPerPixel;
-        if (board === picture1) {
-            toGame(() => game.Picture1_MouseDown(button, shift, x, y));
-        } else {
-            toGame(() => game.Picture2_MouseDown(button, shift, x, y));
-        }
+        toGame(() => {
+            const corner = board.getBoundingClientRect();
+            const scale = corner.width / board.offsetWidth;
+            const x = (clientX - corner.left) / scale * game.TwipsPerPixel();
+            const y = (clientY - corner.top) / scale * game.TwipsPerPixel();
+            if (board === picture1) {
+                game.Picture1_MouseDown(button, shift, x, y);
+            } else {
+                game.Picture2_MouseDown(button, shift, x, y);
+            }
+        });
     }
 
     function isLocked(cell) {
@@ -105,8 +103,9 @@
         touch = null;
     }, true);
 
-    // Arrow keys walk the board, Space and Enter press the cell's centre.
-    const steps = {ArrowUp: -1, ArrowDown: 1, ArrowLeft: -Rows, ArrowRight: Rows};
+    // Arrow keys walk the board, by columns and rows, where the game's cursor
+    // goes; Space and Enter press the cell's centre.
+    const steps = {ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [-1, 0], ArrowRight: [1, 0]};
 
     function onKeyDown(event) {
         const cell = event.target.closest('.cell');
@@ -117,12 +116,10 @@
         const index = cellIndex(cell);
         if (event.key in steps) {
             event.preventDefault();
-            const column = Math.floor(index / Rows);
-            const row = index % Rows;
-            const step = steps[event.key];
-            const next = Math.abs(step) === 1 ?
-                column * Rows + Math.min(Rows - 1, Math.max(0, row + step)) :
-                Math.min(Columns - 1, Math.max(0, column + step / Rows)) * Rows + row;
+            if (game === null) {
+                return;
+            }
+            const next = game.CursorMoved(index, ...steps[event.key]);
             const target = document.getElementById(cell.id.slice(0, cell.id.lastIndexOf('_') + 1) + next);
             cell.tabIndex = -1;
             target.tabIndex = 0;
@@ -149,8 +146,8 @@
     document.getElementById('StartBtn').addEventListener('click', () => toGame(() => game.StartBtn_Click()));
 
     document.getElementById('SetBtn').addEventListener('click', () => toGame(() => {
-        dialog.querySelector('input[value="0"]').checked = true;
         game.Dialog_Load();
+        dialog.querySelector(`input[value="${game.ChosenOpponent()}"]`).checked = true;
         dialog.showModal();
     }));
 

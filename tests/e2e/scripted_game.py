@@ -14,7 +14,7 @@ import os
 import subprocess
 import time
 
-from test_window import ALL_CELLS, DIALOG_CONTROLS, DIALOG_RECT, LEFT, RESTART_AT, RIGHT, \
+from window_session import ALL_CELLS, DIALOG_CONTROLS, DIALOG_RECT, LEFT, RESTART_AT, RIGHT, \
     SETTINGS_AT, cell_centre
 
 TITLE = "ザンポル"

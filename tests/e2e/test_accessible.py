@@ -14,7 +14,7 @@ as a notification of its own; each cell that takes the keyboard focus
 reported focused. Screenshots check that the cells say what they show and
 that the focus frame appears only once the keyboard has moved the focus.
 
-The program, the display and the session bus are those of test_window.py.
+The program, the display and the session bus are those of window_session.py.
 With ZANPORU_E2E_LANG=en_US.UTF-8 the program is started in English, and
 every name and text it offers the bus must be English.
 """
@@ -25,12 +25,12 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import test_window as tw  # noqa: E402
-from test_window import (ALL_CELLS, CHOOSE_TARGET, COLUMNS, COMPUTER_WINS, DRAW, EMPTY,  # noqa: E402
-                         ENEMY_MESSAGE, HIDE, HIT, LEFT, MISS, OWN_WARNING, PLACE_SHIPS,
-                         PLAYER1_PLACES, PLAYER1_WINS, PLAYER2_PLACES, PLAYER2_WINS, PLAYER_WINS,
-                         RIGHT, SAME, SETTLE, SHIP, STEP_LIMIT, TITLE, Failure, check, counts,
-                         placements, players_counts)
+import window_session as tw  # noqa: E402
+from window_session import (ALL_CELLS, CHOOSE_TARGET, COLUMNS, COMPUTER_WINS, DRAW, EMPTY,  # noqa: E402
+                            ENEMY_MESSAGE, HIDE, HIT, LEFT, MISS, OWN_WARNING, PLACE_SHIPS,
+                            PLAYER1_PLACES, PLAYER1_WINS, PLAYER2_PLACES, PLAYER2_WINS, PLAYER_WINS,
+                            RIGHT, SAME, SETTLE, SHIP, STEP_LIMIT, TITLE, Failure, check, counts,
+                            placements, players_counts)
 
 BOARD_NAMES = {LEFT: "左", RIGHT: "右"}
 WORDS = {EMPTY: "なし", SHIP: "戦艦", HIT: "撃沈", MISS: "外れ"}
@@ -205,11 +205,32 @@ def expect_spoken(bus, what, before, after, boards_before, boards_after, pressed
     check(spoken[0] == expected, f"{what}: the announcement said {spoken[0]!r}, expected {expected!r}")
 
 
+def expect_available(bus, what, left, right):
+    """The cells a screen reader finds available (sensitive and enabled): "all",
+    "none", or all but the cells listed; every other cell is unavailable."""
+
+    def test():
+        for side, want in ((LEFT, left), (RIGHT, right)):
+            states = {name: bus.cells[(side, name)].getState() for name in ALL_CELLS}
+            available = {name for name, state in states.items()
+                         if state.contains(bus.atspi.STATE_SENSITIVE)
+                         and state.contains(bus.atspi.STATE_ENABLED)}
+            expected = {"all": set(ALL_CELLS), "none": set()}.get(want) if isinstance(want, str) \
+                else set(ALL_CELLS) - set(want)
+            if available != expected:
+                return (f"the {BOARD_NAMES[side]} board's available cells are {sorted(available)}, "
+                        f"expected {sorted(expected)}")
+        return None
+
+    wait_until(bus, what, test)
+
+
 def play_steps(bus, steps, press, framed=lambda: None):
     """Runs (side, cell, shows, Label_R, Label_L[, options]) steps, pressing with press(side, cell).
 
-    The steps are those of test_window.play; a press that changes nothing
-    must also say nothing.
+    The steps are those of window_session.play; a press that changes nothing
+    must also say nothing. A step's options may name the cells that take a
+    press after it ("available": (left, right), as expect_available takes them).
     """
     left, right = {}, {}
     labels = bus.program.labels()
@@ -231,6 +252,8 @@ def play_steps(bus, steps, press, framed=lambda: None):
         expect_state(bus, what, left, right, labels, framed(), f"step{number}")
         expect_spoken(bus, what, before, labels, boards, {LEFT: left, RIGHT: right}, (side, cell),
                       hidden=shows is HIDE)
+        if "available" in options:
+            expect_available(bus, what, *options["available"])
     return left, right
 
 
@@ -305,12 +328,16 @@ def scenario_bus_computer_game(program):
                                                    "became active")
         expect_state(bus, "the start", {}, {}, (PLACE_SHIPS, ""), tag="start")
 
-        steps = [(LEFT, "C3", None, SAME, SAME),  # no shot before the fleet is placed
+        # A cell is unavailable wherever a press would change nothing.
+        steps = [(LEFT, "C3", None, SAME, SAME,  # no shot before the fleet is placed
+                  {"available": ("none", "all")}),
                  (RIGHT, "A1", SHIP, SAME, SAME),
-                 (RIGHT, "A1", None, SAME, SAME),  # a placed ship is locked
+                 (RIGHT, "A1", None, SAME, SAME,  # a placed ship is locked
+                  {"available": ("none", ["A1"])}),
                  (RIGHT, "D3", SHIP, SAME, SAME),
                  (RIGHT, "F6", SHIP, counts(3, 3), CHOOSE_TARGET),
-                 (RIGHT, "B2", None, SAME, SAME)]  # the own board is done
+                 (RIGHT, "B2", None, SAME, SAME,  # the own board is done
+                  {"available": ("all", "none")})]
         _, own_fleet = play_steps(bus, steps, bus.press)
 
         fired = []
@@ -365,22 +392,26 @@ def scenario_bus_two_players(program):
         check(program.labels() == (PLAYER1_PLACES, ""), f"labels after the dialog: {program.labels()}")
         check(bus.take("spoken") == [PLAYER1_PLACES], "the new game's prompt was not offered")
         steps = [
-            (LEFT, "B2", None, SAME, SAME),  # player 1 places first, on the right
+            (LEFT, "B2", None, SAME, SAME,  # player 1 places first, on the right
+             {"available": ("none", "all")}),
             *placements(PLAYER1_PLACES, "", RIGHT, ["C2", "E5", "A4"], ("", PLAYER2_PLACES)),
             *placements("", PLAYER2_PLACES, LEFT, ["B3", "D4", "F1"], ("", CHOOSE_TARGET)),
-            (LEFT, "A1", None, SAME, SAME),  # the right board is fired at first
+            (LEFT, "A1", None, SAME, SAME,  # the right board is fired at first
+             {"available": ("none", "all")}),
             (RIGHT, "C2", HIT, players_counts(2, 3), OWN_WARNING[2]),
-            (RIGHT, "F6", None, SAME, SAME),  # now it is the left board's turn
+            (RIGHT, "F6", None, SAME, SAME,  # now it is the left board's turn
+             {"available": ("all", "none")}),
             (LEFT, "D4", HIT, players_counts(2, 2), f"{ENEMY_MESSAGE[2]}\n{OWN_WARNING[2]}"),
             (RIGHT, "F6", MISS, SAME, SAME),
             (LEFT, "B3", HIT, players_counts(2, 1), f"{ENEMY_MESSAGE[1]}\n{OWN_WARNING[2]}"),
             (RIGHT, "E5", HIT, players_counts(1, 1), f"{ENEMY_MESSAGE[1]}\n{OWN_WARNING[1]}"),
-            (LEFT, "D4", None, SAME, SAME),  # a fired-upon cell is locked
+            (LEFT, "D4", None, SAME, SAME,  # a fired-upon cell is locked
+             {"available": (["D4", "B3"], "none")}),
             (LEFT, "A6", MISS, SAME, SAME),
             (RIGHT, "A1", MISS, SAME, SAME),
             # Player 1's ship at A4 stays unnamed: nothing comes to light.
             (LEFT, "F1", HIT, players_counts(1, 0), PLAYER1_WINS),
-            (RIGHT, "A4", None, SAME, SAME),
+            (RIGHT, "A4", None, SAME, SAME, {"available": ("none", "none")}),
         ]
         play_steps(bus, steps, bus.press)
     finally:

@@ -37,8 +37,8 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-import test_window as tw  # noqa: E402
-from test_window import RIGHT, SHIP, Failure, check, start_xvfb, stop_group  # noqa: E402
+import window_session as tw  # noqa: E402
+from window_session import RIGHT, SHIP, Failure, check, start_xvfb, stop_group  # noqa: E402
 
 TITLE = "ザンポル"
 WINDOW_LIMIT = 1.0  # seconds from launch until the window shows, whatever the buses do

@@ -24,7 +24,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_window import start_xvfb, stop_group  # noqa: E402
+from window_session import start_xvfb, stop_group  # noqa: E402
 
 TITLE = "ザンポル"
 JAPANESE, ENGLISH = "C.UTF-8", "en_US.UTF-8"

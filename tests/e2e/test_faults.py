@@ -27,7 +27,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_window import die_with_test, display_served, end_group_with_test, start_xvfb, \
+from window_session import die_with_test, display_served, end_group_with_test, start_xvfb, \
     stop_group  # noqa: E402
 
 TITLE = "ザンポル"

@@ -20,7 +20,7 @@ prompt), and the settings dialog. Then the screenshots are compared:
 "bare" must match "subset" pixel for pixel, and "desktop" where it applies.
 Both keep the render settings of /etc/fonts/conf.d, as a real desktop does.
 
-The program, the display and the session bus are those of test_window.py.
+The program, the display and the session bus are those of window_session.py.
 """
 
 import os
@@ -33,9 +33,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import test_window as tw  # noqa: E402
-from test_window import (CHOOSE_TARGET, DIALOG_RECT, RIGHT, SHIP, STEP_LIMIT, WINDOW_SIZE,  # noqa: E402
-                         Failure, check, counts)
+import window_session as tw  # noqa: E402
+from window_session import (CHOOSE_TARGET, DIALOG_RECT, RIGHT, SHIP, STEP_LIMIT, WINDOW_SIZE,  # noqa: E402
+                            Failure, check, counts)
 
 ROOT = Path(__file__).resolve().parents[2]
 FONT = ROOT / "assets" / "fonts" / "NotoSansJP-Zanporu.otf"

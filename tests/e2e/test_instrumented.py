@@ -36,7 +36,7 @@ HERE = Path(__file__).resolve().parent
 SOURCE_ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
 from scripted_game import ScriptError, play  # noqa: E402
-from test_window import die_with_test, end_group_with_test, start_xvfb, stop_group  # noqa: E402
+from window_session import die_with_test, end_group_with_test, start_xvfb, stop_group  # noqa: E402
 
 
 class Failure(Exception):

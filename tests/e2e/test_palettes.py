@@ -24,8 +24,8 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-import test_window as tw  # noqa: E402
-from test_window import BOARD_ORIGIN, LABEL_R_RECT, LEFT, RIGHT, Failure, check  # noqa: E402
+import window_session as tw  # noqa: E402
+from window_session import BOARD_ORIGIN, LABEL_R_RECT, LEFT, RIGHT, Failure, check  # noqa: E402
 
 TITLE = "ザンポル"
 SCHEMES = "/usr/share/qt6ct/colors"

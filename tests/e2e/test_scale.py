@@ -27,9 +27,9 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-from test_window import (ASSETS, BOARD_ORIGIN, LEFT, RIGHT, SETTINGS_AT,  # noqa: E402
-                         WINDOW_SIZE, Failure, GameProcess, check, run, start_xvfb,
-                         stop_group)
+from window_session import (ASSETS, BOARD_ORIGIN, LEFT, RIGHT, SETTINGS_AT,  # noqa: E402
+                            WINDOW_SIZE, Failure, GameProcess, check, run, start_xvfb,
+                            stop_group)
 
 WHOLE_RUN_LIMIT = 150  # seconds
 STEP_LIMIT = 15.0  # seconds; room for a loaded machine

@@ -83,7 +83,7 @@ def simulate_install(deb):
 
 
 def window_shows(program, scratch):
-    import test_window as tw
+    import window_session as tw
 
     log = open(scratch / "xvfb.log", "wb")
     xvfb, display = tw.start_xvfb(log)

@@ -53,20 +53,7 @@ public:
     {
         return label == LabelId::Label_L ? "Label_L" : "Label_R";
     }
-    static std::string Name(CellPicture picture)
-    {
-        switch (picture) {
-        case CellPicture::None:
-            return "none";
-        case CellPicture::Ship:
-            return "ship";
-        case CellPicture::Hit:
-            return "hit";
-        case CellPicture::Miss:
-            return "miss";
-        }
-        return "?";
-    }
+    static std::string Name(CellPicture picture) { return std::string(PictureName(picture)); }
 
     std::array<std::array<CellPicture, CellsPerBoard>, 2> pictures{};
     std::array<std::array<bool, CellsPerBoard>, 2> locked{};

@@ -62,13 +62,13 @@ def check_licence(root):
           ".reuse/dep5 is not the Debian copyright file")
     with open(dep5, encoding="utf-8") as f:
         copyright = Copyright(f, strict=True)
-    for path, expected in (("ui/main.cpp", "MIT"), ("NEWS.md", "MIT"), (FONT, "OFL-1.1"),
+    for path, expected in (("app/main.cpp", "MIT"), ("NEWS.md", "MIT"), (FONT, "OFL-1.1"),
                            ("assets/fonts/OFL.txt", "OFL-1.1")):
         found = copyright.find_files_paragraph(path)
         check(found is not None and found.license.synopsis == expected,
               f"the copyright file gives {path} "
               f"{found.license.synopsis if found else 'no licence'}, not {expected}")
-    check(copyright.find_files_paragraph("ui/main.cpp").copyright == HOLDER,
+    check(copyright.find_files_paragraph("app/main.cpp").copyright == HOLDER,
           "the copyright file does not name the Zanporu developers")
     mit = [p.license.text for p in copyright.all_license_paragraphs()
            if p.license.synopsis == "MIT"]

@@ -187,24 +187,19 @@ test('a whole placement and a shot by keyboard: Tab, arrows, Space and Enter', a
     await game.close();
 });
 
-// The arrow keys at every corner and edge of a board, from the cell named
-// first: where the focus must go. The arrows stop at the edges, never wrap
-// into the next column or row.
+// Each arrow key, from the cell named first: where the focus must go. Where
+// the cursor stops at each edge and corner is the game's (tests/core); the
+// page's own is which way each key goes and that the focus and the one Tab
+// stop follow, also where the cursor stays.
 const edges = [
-    ['A1', 'ArrowUp', 'A1'], ['A1', 'ArrowLeft', 'A1'], ['A1', 'ArrowDown', 'A2'], ['A1', 'ArrowRight', 'B1'],
-    ['F1', 'ArrowUp', 'F1'], ['F1', 'ArrowRight', 'F1'], ['F1', 'ArrowDown', 'F2'], ['F1', 'ArrowLeft', 'E1'],
-    ['A6', 'ArrowDown', 'A6'], ['A6', 'ArrowLeft', 'A6'], ['A6', 'ArrowUp', 'A5'], ['A6', 'ArrowRight', 'B6'],
-    ['F6', 'ArrowDown', 'F6'], ['F6', 'ArrowRight', 'F6'], ['F6', 'ArrowUp', 'F5'], ['F6', 'ArrowLeft', 'E6'],
-    ['C1', 'ArrowUp', 'C1'], ['C1', 'ArrowLeft', 'B1'], ['C1', 'ArrowRight', 'D1'], ['C1', 'ArrowDown', 'C2'],
-    ['C6', 'ArrowDown', 'C6'], ['C6', 'ArrowLeft', 'B6'], ['C6', 'ArrowRight', 'D6'], ['C6', 'ArrowUp', 'C5'],
-    ['A3', 'ArrowLeft', 'A3'], ['A3', 'ArrowUp', 'A2'], ['A3', 'ArrowDown', 'A4'], ['A3', 'ArrowRight', 'B3'],
-    ['F3', 'ArrowRight', 'F3'], ['F3', 'ArrowUp', 'F2'], ['F3', 'ArrowDown', 'F4'], ['F3', 'ArrowLeft', 'E3'],
+    ['C3', 'ArrowUp', 'C2'], ['C3', 'ArrowDown', 'C4'], ['C3', 'ArrowRight', 'D3'],
+    ['A1', 'ArrowUp', 'A1'], ['F6', 'ArrowRight', 'F6'], ['F3', 'ArrowLeft', 'E3'],
 ];
 
 // "C6" as the cell's number: its column times 6 plus its row.
 const cellNumber = (name) => 'ABCDEF'.indexOf(name[0]) * 6 + Number(name[1]) - 1;
 
-test('the arrows at every edge and corner of both boards keep the focus on the board and in the Tab order', async () => {
+test('the arrows move the focus on both boards and keep it in the Tab order', async () => {
     const game = await GamePage.open(site);
     const board = (prefix) => game.page.evaluate((prefix) => ({
         focused: document.activeElement.id,

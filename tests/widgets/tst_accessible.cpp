@@ -118,6 +118,39 @@ private:
         return shown;
     }
 
+    // Whether each cell of both boards is unavailable now, as a screen
+    // reader finds it.
+    std::vector<bool> Unavailable() const
+    {
+        std::vector<bool> unavailable;
+        for (const BoardId board : {BoardId::Board1, BoardId::Board2}) {
+            for (int i = 0; i < CellsPerBoard; ++i) {
+                unavailable.push_back(AccessibleCell(form_->board(board), i)->state().disabled);
+            }
+        }
+        return unavailable;
+    }
+
+    // The cells of a board a screen reader finds available: "all", "none",
+    // "all but 右 B2".
+    QString Available(BoardId board) const
+    {
+        QStringList available;
+        QStringList unavailable;
+        for (int i = 0; i < CellsPerBoard; ++i) {
+            QAccessibleInterface* cell = AccessibleCell(form_->board(board), i);
+            (cell->state().disabled ? unavailable : available) << cell->text(QAccessible::Name);
+        }
+        if (unavailable.isEmpty()) {
+            return u"all"_s;
+        }
+        if (available.isEmpty()) {
+            return u"none"_s;
+        }
+        return available.size() > unavailable.size() ? u"all but "_s + unavailable.join(u' ')
+                                                     : u"only "_s + available.join(u' ');
+    }
+
     // The one notification of the window that is no label.
     QAccessibleInterface* Announcer() const
     {
@@ -211,7 +244,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, description);
         Open();
-        form_->SetCellPicture(board, index, picture);
+        form_->match().SetCellPicture(board, index, picture);
         QAccessibleInterface* iface = AccessibleCell(form_->board(board), index);
         QVERIFY(iface != nullptr);
         QCOMPARE(iface->role(), QAccessible::Button);
@@ -222,7 +255,7 @@ private slots:
         QCOMPARE(iface->parent(), Accessible(form_->board(board)));
 
         // Blanked again, it says so at once.
-        form_->SetCellPicture(board, index, CellPicture::None);
+        form_->match().SetCellPicture(board, index, CellPicture::None);
         QCOMPARE(iface->text(QAccessible::Description), u"なし"_s);
     }
 
@@ -255,6 +288,15 @@ private slots:
             << false << fleet + QStringList{u"B2"_s} << placed << u"左 A1"_s
             << QStringList{u"左 A1 撃沈、右 B2 撃沈\n自戦艦数：2\n敵戦艦数：2\n"
                            u"１隻撃破しました！！\n船長！　１隻やられました！！"_s};
+        // The reply on the same square of the other board: both cells heard.
+        QTest::newRow("a hit and its reply on the same square")
+            << false << fleet + QStringList{u"C3"_s} << placed << u"左 C3"_s
+            << QStringList{u"左 C3 撃沈、右 C3 外れ\n自戦艦数：3\n敵戦艦数：2\n"
+                           u"１隻撃破しました！！"_s};
+        QTest::newRow("a miss and its reply on the same square")
+            << false << fleet + QStringList{u"B2"_s} << placed << u"左 B2"_s
+            << QStringList{u"左 B2 外れ、右 B2 撃沈\n自戦艦数：2\n敵戦艦数：3\n"
+                           u"船長！　１隻やられました！！"_s};
         QTest::newRow("a miss and a hit in reply")
             << false << fleet + QStringList{u"D4"_s} << placed << u"左 F1"_s
             << QStringList{u"左 F1 外れ、右 D4 撃沈\n自戦艦数：2\n敵戦艦数：3\n"
@@ -385,6 +427,99 @@ private slots:
         std::sort(announced.begin(), announced.end());
         std::sort(changed.begin(), changed.end());
         QCOMPARE(changed.isEmpty() ? QStringList{} : announced, changed);
+    }
+
+    // A cell on which a press would change nothing is unavailable to a
+    // screen reader, and available again once a press would: the window
+    // says so of every cell in each phase of both modes, and tells of each
+    // cell whose state changed.
+    void cellsTakingNoPressAreUnavailable_data()
+    {
+        QTest::addColumn<bool>("twoPlayers");
+        QTest::addColumn<QStringList>("draws");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("left"); // the cells that take a press after it
+        QTest::addColumn<QString>("right");
+
+        const QStringList fleet{u"A1"_s, u"C3"_s, u"E5"_s};
+        const QStringList placed{u"右 B2"_s, u"右 D4"_s};
+        QTest::newRow("computer, a placement") << false << QStringList{} << QStringList{}
+                                               << u"右 B2"_s << u"none"_s << u"all but 右 B2"_s;
+        QTest::newRow("computer, the last placement")
+            << false << fleet << placed << u"右 F6"_s << u"all"_s << u"none"_s;
+        QTest::newRow("computer, a shot")
+            << false << fleet + QStringList{u"A6"_s} << placed + QStringList{u"右 F6"_s}
+            << u"左 B2"_s << u"all but 左 B2"_s << u"none"_s;
+        QTest::newRow("computer, the winning shot")
+            << false << fleet + QStringList{u"A6"_s, u"B6"_s, u"C6"_s}
+            << placed + QStringList{u"右 F6"_s, u"左 A1"_s, u"左 C3"_s} << u"左 E5"_s << u"none"_s
+            << u"none"_s;
+        QTest::newRow("computer, a restart after the end")
+            << false << fleet + QStringList{u"A6"_s, u"B6"_s, u"C6"_s}
+            << placed + QStringList{u"右 F6"_s, u"左 A1"_s, u"左 C3"_s, u"左 E5"_s}
+            << u"リスタート"_s << u"none"_s << u"all"_s;
+        const QStringList both = placed + QStringList{u"右 F6"_s, u"左 A1"_s, u"左 C3"_s};
+        QTest::newRow("two players, player 1's last ship")
+            << true << QStringList{} << placed << u"右 F6"_s << u"all"_s << u"none"_s;
+        QTest::newRow("two players, player 2's last ship")
+            << true << QStringList{} << both << u"左 E5"_s << u"none"_s << u"all"_s;
+        QTest::newRow("two players, a shot on the right")
+            << true << QStringList{} << both + QStringList{u"左 E5"_s} << u"右 A1"_s << u"all"_s
+            << u"none"_s;
+        QTest::newRow("two players, a shot on the left")
+            << true << QStringList{} << both + QStringList{u"左 E5"_s, u"右 A1"_s} << u"左 F1"_s
+            << u"none"_s << u"all but 右 A1"_s;
+    }
+
+    void cellsTakingNoPressAreUnavailable()
+    {
+        QFETCH(bool, twoPlayers);
+        QFETCH(QStringList, draws);
+        QFETCH(QStringList, before);
+        QFETCH(QString, press);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        for (const QString& cell : draws) {
+            random_->AppendCell(cell.at(0).unicode() - u'A', cell.at(1).unicode() - u'1');
+        }
+        Open();
+        if (twoPlayers) {
+            TwoPlayerMode = 1;
+            Press(u"リスタート"_s);
+        }
+        for (const QString& earlier : before) {
+            Press(earlier);
+        }
+        Settle();
+        const std::vector<bool> was = Unavailable();
+        heard.clear();
+
+        Press(press);
+        Settle();
+        QCOMPARE(random_->Remaining(), std::size_t{0});
+        QCOMPARE(Available(BoardId::Board1), left);
+        QCOMPARE(Available(BoardId::Board2), right);
+
+        // Each cell whose state changed told so, and no other.
+        const std::vector<bool> now = Unavailable();
+        QSet<QAccessibleInterface*> changed;
+        QSet<QAccessibleInterface*> told;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const BoardId board = i < CellsPerBoard ? BoardId::Board1 : BoardId::Board2;
+            QAccessibleInterface* cell =
+                AccessibleCell(form_->board(board), static_cast<int>(i % CellsPerBoard));
+            if (now[i] != was[i]) {
+                changed << cell;
+            }
+        }
+        for (const Heard& event : heard) {
+            if (event.type == QAccessible::StateChanged) {
+                told << event.source;
+            }
+        }
+        QCOMPARE(told.size(), changed.size());
+        QCOMPARE(told, changed);
     }
 
     // The announcer is for screen readers alone: its widget is never shown,
@@ -558,8 +693,9 @@ private slots:
         QCOMPARE(form_->board(BoardId::Board1)->focusPolicy(), Qt::TabFocus);
     }
 
-    // The arrows move the cell focus within the board and stop at its edges;
-    // the numeric keypad's arrows (Num Lock off) do the same.
+    // The arrows move the cell focus within the board, where the match's
+    // cursor goes (its edges are the match's tests); the numeric keypad's
+    // arrows (Num Lock off) do the same.
     void arrowsMoveTheCellFocus_data()
     {
         QTest::addColumn<QList<int>>("keys");
@@ -569,14 +705,9 @@ private slots:
         QTest::newRow("none") << QList<int>{} << main << CellIndex(0, 0);
         QTest::newRow("right") << QList<int>{Qt::Key_Right} << main << CellIndex(1, 0);
         QTest::newRow("down") << QList<int>{Qt::Key_Down} << main << CellIndex(0, 1);
-        QTest::newRow("left and up at the corner")
-            << QList<int>{Qt::Key_Left, Qt::Key_Up} << main << CellIndex(0, 0);
         QTest::newRow("right, down, left")
             << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left} << main
             << CellIndex(0, 2);
-        QList<int> far(7, Qt::Key_Right);
-        far += QList<int>(7, Qt::Key_Down);
-        QTest::newRow("past the far corner") << far << main << CellIndex(5, 5);
         const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
         QTest::newRow("keypad right") << QList<int>{Qt::Key_Right} << keypad << CellIndex(1, 0);
         QTest::newRow("keypad down") << QList<int>{Qt::Key_Down} << keypad << CellIndex(0, 1);

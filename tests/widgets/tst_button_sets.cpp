@@ -161,7 +161,7 @@ void TstButtonSets::oneSizeForTheSet()
     useDesktopFont(changed ? 9.0 : points);
     ScriptedRandom random;
     Form1 form(random);
-    Dialog dialog(&form);
+    Dialog dialog(form.match(), &form);
     form.show();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -208,11 +208,12 @@ private slots:
     void labelsShowPlainTextOverTwoLines()
     {
         Open();
-        form_->SetCaption(LabelId::Label_L, "<b>敵は後１隻です！</b>\n後１隻やられると負けです！");
+        form_->match().SetCaption(LabelId::Label_L,
+                                  "<b>敵は後１隻です！</b>\n後１隻やられると負けです！");
         auto* label = form_->findChild<QLabel*>(u"Label_L"_s);
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
-        QCOMPARE(form_->GetCaption(LabelId::Label_L),
+        QCOMPARE(form_->match().GetCaption(LabelId::Label_L),
                  std::string("<b>敵は後１隻です！</b>\n後１隻やられると負けです！"));
         // Two lines fit: the label is at least two line heights tall.
         QVERIFY(label->fontMetrics().lineSpacing() * 2 <= label->height());
@@ -552,7 +553,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         Open();
-        Dialog dialog(form_.get());
+        Dialog dialog(form_->match(), form_.get());
         QWidget* window = inDialog ? static_cast<QWidget*>(&dialog) : form_.get();
         QWidget* widget = name.isEmpty() ? window : window->findChild<QWidget*>(name);
         QVERIFY2(widget != nullptr, qPrintable(name));
@@ -618,7 +619,7 @@ private slots:
             {BoardId::Board2, 2, 3, CellPicture::Ship, "ship.gif"},
         };
         for (const Shown& cell : shown) {
-            form_->SetCellPicture(cell.board, CellIndex(cell.col, cell.row), cell.picture);
+            form_->match().SetCellPicture(cell.board, CellIndex(cell.col, cell.row), cell.picture);
         }
         if (QWidget* focused = QApplication::focusWidget()) {
             focused->clearFocus(); // no focus mark over the pictures

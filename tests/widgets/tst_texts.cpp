@@ -238,8 +238,8 @@ void TstTexts::labelTextsShowWhole()
     UseDesktopFont(points, family);
     ScriptedRandom random;
     Form1 form(random);
-    form.SetCaption(label == u"Label_R"_s ? LabelId::Label_R : LabelId::Label_L,
-                    text.toStdString());
+    form.match().SetCaption(label == u"Label_R"_s ? LabelId::Label_R : LabelId::Label_L,
+                            text.toStdString());
     auto* shown = form.findChild<QLabel*>(label);
     QVERIFY(shown != nullptr);
 
@@ -311,7 +311,7 @@ void TstTexts::captionsShowWhole()
     UseDesktopFont(points, FamilyFor(language));
     ScriptedRandom random;
     Form1 form(random);
-    Dialog dialog(&form);
+    Dialog dialog(form.match(), &form);
     form.show();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -393,7 +393,7 @@ void TstTexts::fontFollowsTheDesktop()
     Form1 form(random);
     auto* restart = form.findChild<QPushButton*>(u"StartBtn"_s);
     auto* labelR = form.findChild<QLabel*>(u"Label_R"_s);
-    form.SetCaption(LabelId::Label_R, std::string(Expected::Counts(true, 3, 3)));
+    form.match().SetCaption(LabelId::Label_R, std::string(Expected::Counts(true, 3, 3)));
     QCOMPARE(restart->font(), QApplication::font(restart));
     QVERIFY(!restart->testAttribute(Qt::WA_SetFont));
     const qreal small = labelR->font().pointSizeF();
