@@ -1,91 +1,281 @@
 // Fits the play area to the screen and every text to its control. Where the
 // screen holds the window's 657 x 443 the page is laid out as the window is,
-// centred; where it does not, the play area is scaled as a whole, or, on a
-// narrow upright screen, stacked in one column and scaled to its width. Texts
-// that a large font makes too big for their control are shrunk to fit it.
+// centred, and scaled up on a large screen; a short screen on its side gets
+// both boards side by side under the texts, and a narrow upright one the
+// board that takes presses across its width, the other one smaller above it.
+// Texts that a large font makes too big for their control are shrunk to fit.
 'use strict';
 
 (() => {
     const Twin = {width: 657, height: 443};
-    const Column = {width: 305, height: 800};
-    // The window's 12-pixel texts are drawn at no less than 9 pixels.
-    const SmallestScale = 0.75;
-    // The column grows with the screen, up to cells of 80 pixels.
-    const LargestColumnScale = 2;
+    // A board of a phone's arrangement, in the window's pixels: its picture
+    // (266 x 267, its grid's 40-pixel pitch, with the letters and numbers in
+    // the margin above and left) on a square.
+    const Board = {width: 267, height: 267};
+    const Banner = {width: 152};
     // The dialog's client area and the caption bar above it.
     const Dialog = {width: 295, height: 110, caption: 22, x: 184, y: 250};
+    // On an upright phone the board that takes presses is as wide as the
+    // screen (cells of 47 pixels at 320); the other one, beside the counts
+    // and buttons, has cells of no less than 20 pixels. Neither grows past
+    // cells of 82 pixels.
+    const OtherBoardScale = Math.ceil(20 / 41 * Board.height) / Board.height;
+    const LargestBoardScale = 2;
+    // Between the parts of an arrangement and round its edge.
+    const Gap = 6;
+    // Two lines of the 12-pixel texts, and a button of the window.
+    const LabelHeight = 34;
+    const Button = {width: 81, height: 33};
+    // The widths the longest message and the longest count or prompt need
+    // at 12 pixels, in either language.
+    const MessageWidth = 215;
+    const CountWidth = 140;
+    // The counts and the two buttons beside each other.
+    const PanelWidth = 2 * Button.width + Gap;
+    // How far the screen's size may move from the one its arrangement was
+    // picked at, in pixels, before another may be picked: a browser's
+    // toolbars come and go by some 60 pixels during a game, and the game
+    // keeps its arrangement.
+    const Hysteresis = 90;
 
     const root = document.documentElement;
+    const banner = document.getElementById('Image1');
     const form = document.getElementById('Form1');
+    const boards = {left: document.getElementById('Picture1'), right: document.getElementById('Picture2')};
     const fitted = [
         'Label_R', 'Label_L', 'StartBtn', 'SetBtn',
         'DialogCaption', 'TwoPlayerOpt_0', 'TwoPlayerOpt_1', 'OKBtn',
     ].map((id) => document.getElementById(id)).concat(document.querySelector('#Frame2 legend'));
+    const placed = ['Picture1', 'Picture2', 'Label_R', 'Label_L', 'StartBtn', 'SetBtn']
+        .map((id) => document.getElementById(id));
 
     // Scales are kept to multiples of 1/1024, rounded down, so that the
     // scaled area never reaches a fraction of a pixel past the screen.
     const floorScale = (scale) => Math.floor(scale * 1024) / 1024;
+    // A board of a phone's arrangement is drawn whole pixels wide and high,
+    // its picture's last pixels on the screen's last ones of the board.
+    const boardScale = (scale) => Math.floor(scale * Board.height + 1e-9) / Board.height;
+
+    // The arrangements: the window's twin, the two boards side by side under
+    // a strip of texts and buttons for a short screen lying on its side, and
+    // for an upright screen narrower than the window the board that takes
+    // presses across the screen's width under the other one, drawn smaller
+    // beside the texts and buttons.
+    function freshArrangement(width, height) {
+        if (width >= Twin.width && height >= Twin.height) {
+            return 'twin';
+        }
+        if (width >= height) {
+            return 'side';
+        }
+        return width >= Twin.width ? 'twin' : 'column';
+    }
+
+    // The arrangement in use is kept while the screen keeps its orientation
+    // and its size stays near the one it was picked at (toolbars coming and
+    // going); a turn of the screen or a larger change picks afresh.
+    let arrangement = null;
+    let pickedAt = null;
 
     function choose(width, height) {
-        if (width >= Twin.width && height >= Twin.height) {
-            return {stacked: false, scale: 1};
+        const kept = arrangement !== null && pickedAt !== null &&
+            (width >= height) === (pickedAt.width >= pickedAt.height) &&
+            Math.abs(width - pickedAt.width) <= Hysteresis && Math.abs(height - pickedAt.height) <= Hysteresis;
+        if (!kept) {
+            arrangement = freshArrangement(width, height);
+            pickedAt = {width, height};
         }
-        const whole = floorScale(Math.min(width / Twin.width, height / Twin.height));
-        const across = floorScale(width / Twin.width);
-        if (height <= width && whole >= SmallestScale) {
-            return {stacked: false, scale: whole};
+        return arrangement;
+    }
+
+    // The twin at the window's size where that fits; scaled down as a whole
+    // where it does not; scaled up to fill a large screen: one two fifths as
+    // large again as the window (an upright one a tenth as large again),
+    // growing quickly but smoothly to the full size.
+    const GrowsFrom = {lying: 1.4, upright: 1.1};
+
+    function twinScale(width, height) {
+        const fill = Math.min(width / Twin.width, height / Twin.height);
+        if (fill < 1) {
+            return floorScale(fill);
         }
-        if (height <= width && across >= SmallestScale) {
-            return {stacked: false, scale: Math.min(1, across)}; // scrolled up and down
-        }
-        return {stacked: true, scale: floorScale(Math.min(LargestColumnScale, width / Column.width))};
+        const from = height > width ? GrowsFrom.upright : GrowsFrom.lying;
+        return floorScale(Math.min(fill, Math.max(1, 1 + 6 * (fill - from))));
     }
 
     function setPixels(name, value) {
         root.style.setProperty(name, `${value}px`);
     }
 
-    // Where the window's layout fits, the stylesheet alone lays the page out.
-    // A media query needs no layout to answer, so the first layout made is
-    // the one the page is drawn from. (The width it sees counts a scroll bar,
-    // but the window's layout leaves nothing to scroll.)
+    // Where the window's layout fits at its own size, the stylesheet alone
+    // lays the page out. A media query needs no layout to answer, so the
+    // first layout made is the one the page is drawn from. (The width it sees
+    // counts a scroll bar, but the window's layout leaves nothing to scroll.)
     const twinFits = matchMedia(`(min-width: ${Twin.width}px) and (min-height: ${Twin.height}px)`);
+    // The screens where the twin is drawn larger than the window.
+    const twinGrows = matchMedia(
+        `(min-width: ${Twin.width * GrowsFrom.lying}px) and (min-height: ${Twin.height * GrowsFrom.lying}px), ` +
+        `(orientation: portrait) and (min-width: ${Twin.width * GrowsFrom.upright}px)`);
     const variables = ['--scale', '--left', '--top', '--page-width', '--page-height',
                        '--dialog-scale', '--dialog-left', '--dialog-top'];
+    const arrangements = ['side', 'column'];
 
-    function layOutAsTheWindow() {
-        root.classList.remove('stacked');
-        for (const name of variables) {
-            root.style.removeProperty(name);
+    function clearPlaces() {
+        for (const board of Object.values(boards)) {
+            board.classList.remove('sharp');
+        }
+        for (const element of placed) {
+            for (const name of ['--x', '--y', '--w', '--h', '--s']) {
+                element.style.removeProperty(name);
+            }
         }
     }
 
-    function layOut(width, height) {
-        const {stacked, scale} = choose(width, height);
-        const size = stacked ? Column : Twin;
-        const drawn = {width: size.width * scale, height: size.height * scale};
+    function layOutAsTheWindow() {
+        root.classList.remove(...arrangements, 'dense');
+        banner.sizes = `${Banner.width}px`;
+        for (const name of variables) {
+            root.style.removeProperty(name);
+        }
+        clearPlaces();
+    }
+
+    // The dialog stands where the window puts it while the whole play area
+    // is in view in the window's layout; otherwise in the middle of the
+    // screen, no larger than the window's. Either way it lies wholly on the
+    // screen.
+    function placeDialog(width, height, atWindow) {
+        const dialogScale = atWindow ? atWindow.scale : floorScale(Math.min(1,
+            (width - 2) / Dialog.width, (height - 2) / (Dialog.height + Dialog.caption)));
+        const dialogWidth = Dialog.width * dialogScale;
+        const dialogHeight = (Dialog.height + Dialog.caption) * dialogScale;
+        const x = atWindow ? atWindow.left + Dialog.x * atWindow.scale : (width - dialogWidth) / 2;
+        const y = atWindow ? atWindow.top + Dialog.y * atWindow.scale :
+            (height - dialogHeight) / 2 + Dialog.caption * dialogScale;
+        root.style.setProperty('--dialog-scale', String(dialogScale));
+        setPixels('--dialog-left', Math.floor(x));
+        setPixels('--dialog-top', Math.floor(y));
+    }
+
+    function layOutTwin(width, height) {
+        const scale = twinScale(width, height);
+        const drawn = {width: Twin.width * scale, height: Twin.height * scale};
         const left = Math.max(0, Math.floor((width - drawn.width) / 2));
         const top = Math.max(0, Math.floor((height - drawn.height) / 2));
-        root.classList.toggle('stacked', stacked);
+        root.classList.remove(...arrangements);
+        // Drawn larger than the window, the pictures come at twice the density.
+        root.classList.toggle('dense', scale > 1);
+        // The banner by the size it is drawn at.
+        banner.sizes = `${Math.ceil(Banner.width * Math.max(1, scale))}px`;
+        clearPlaces();
         root.style.setProperty('--scale', String(scale));
         setPixels('--left', left);
         setPixels('--top', top);
         setPixels('--page-width', Math.floor(left + drawn.width));
         setPixels('--page-height', Math.ceil(top + drawn.height));
+        placeDialog(width, height, top + drawn.height <= height ? {scale, left, top} : null);
+    }
 
-        // The dialog stands where the window puts it while the whole play
-        // area is in view; otherwise in the middle of the screen. Either way
-        // it lies wholly on the screen.
-        const whole = !stacked && top + drawn.height <= height;
-        const dialogScale = whole ? scale : floorScale(Math.min(scale,
-            (width - 2) / Dialog.width, (height - 2) / (Dialog.height + Dialog.caption)));
-        const dialogWidth = Dialog.width * dialogScale;
-        const dialogHeight = (Dialog.height + Dialog.caption) * dialogScale;
-        const x = whole ? left + Dialog.x * scale : (width - dialogWidth) / 2;
-        const y = whole ? top + Dialog.y * scale : (height - dialogHeight) / 2 + Dialog.caption * dialogScale;
-        root.style.setProperty('--dialog-scale', String(dialogScale));
-        setPixels('--dialog-left', Math.floor(x));
-        setPixels('--dialog-top', Math.floor(y));
+    // Places a control of the arrangement, in the screen's whole pixels: a
+    // board by its corner and scale, the others by their box.
+    function place(id, box) {
+        const element = document.getElementById(id);
+        if ('s' in box) {
+            // Where the screen has at least three pixels for four of the
+            // picture drawn at twice the density, its thin grey lines are
+            // kept sharp rather than blurred below legibility by Firefox's
+            // smoothing; smaller, they would lose pixels.
+            element.classList.toggle('sharp', box.s * devicePixelRatio >= 1.5);
+        }
+        for (const [name, value] of Object.entries(box)) {
+            element.style.setProperty(`--${name}`, name === 's' ? String(value) : `${Math.round(value)}px`);
+        }
+    }
+
+    // Both boards side by side at one scale, the left board on the left as
+    // in the window, under one strip: the message over the left board, the
+    // counts over the right one, the buttons between them; the message gets
+    // the room it needs first.
+    function sideBySide(width, height) {
+        // On a narrow screen the buttons go under the texts, which would
+        // otherwise be shrunk past reading.
+        const oneRow = width - 2 * Gap - 2 * Button.width - 4 * Gap >= 0.75 * (MessageWidth + CountWidth);
+        const stripHeight = oneRow ? LabelHeight : LabelHeight + Gap + Button.height;
+        const scale = boardScale(Math.min(LargestBoardScale, (width - 3 * Gap) / (2 * Board.width),
+            (height - stripHeight - 3 * Gap) / Board.height));
+        const boardWidth = Board.width * scale;
+        const across = 2 * boardWidth + Gap;
+        const strip = Math.min(width - 2 * Gap,
+            Math.max(across, 2 * Button.width + 4 * Gap + MessageWidth + CountWidth));
+        const down = stripHeight + Gap + Board.height * scale;
+        const left = (width - across) / 2;
+        const stripLeft = (width - strip) / 2;
+        const top = Math.floor((height - down) / 2);
+        const labels = oneRow ? strip - 2 * Button.width - 4 * Gap : strip - Gap;
+        const message = Math.max(labels / 2, Math.min(MessageWidth, labels - CountWidth));
+        const buttonLeft = oneRow ? stripLeft + message + Gap : (width - 2 * Button.width - Gap) / 2;
+        const buttonTop = oneRow ? top + (LabelHeight - Button.height) / 2 : top + LabelHeight + Gap;
+        place('Label_L', {x: stripLeft, y: top, w: message, h: LabelHeight});
+        place('StartBtn', {x: buttonLeft, y: buttonTop, w: Button.width, h: Button.height});
+        place('SetBtn', {x: buttonLeft + Button.width + Gap, y: buttonTop, w: Button.width, h: Button.height});
+        place('Label_R', {x: stripLeft + strip - (labels - message), y: top, w: labels - message, h: LabelHeight});
+        place('Picture1', {x: left, y: top + stripHeight + Gap, s: scale});
+        place('Picture2', {x: left + boardWidth + Gap, y: top + stripHeight + Gap, s: scale});
+    }
+
+    // The board that takes presses now: 'left', 'right', or null while
+    // neither or both do (the end of a game), when the last one is kept.
+    // The game marks a cell that takes no press as disabled.
+    let pressed = 'right';
+
+    function boardTakingPresses() {
+        const open = Object.entries(boards).filter(([, board]) =>
+            board.querySelector('.cell[aria-disabled="false"]') !== null).map(([name]) => name);
+        return open.length === 1 ? open[0] : null;
+    }
+
+    // The board that takes presses across the screen at the bottom, where
+    // the thumb is; over it the message across the screen, and over that the
+    // other board, smaller, beside the counts and the buttons.
+    function column(width, height) {
+        const other = pressed === 'left' ? 'right' : 'left';
+        const panel = LabelHeight + Gap + Button.height;
+        const widest = Math.min(LargestBoardScale, (width - 2 * Gap) / Board.width);
+        const besidePanel = (width - PanelWidth - 3 * Gap) / Board.width;
+        const underWidest = (height - LabelHeight - 4 * Gap - Board.height * widest) / Board.height;
+        const small = boardScale(Math.max(Math.min(OtherBoardScale, besidePanel),
+            Math.min(besidePanel, 0.6 * widest, underWidest)));
+        const row = Math.max(panel, Board.height * small);
+        const large = boardScale(Math.min(widest, (height - row - LabelHeight - 4 * Gap) / Board.height));
+        const down = row + LabelHeight + 2 * Gap + Board.height * large;
+        const top = Math.max(Gap, Math.floor((height - down) / 2));
+        const panelLeft = 2 * Gap + Board.width * small;
+        const panelWidth = width - Gap - panelLeft;
+        const panelTop = top + (row - panel) / 2;
+        const button = Math.min(Button.width, (panelWidth - Gap) / 2);
+        place(boards[other].id, {x: Gap, y: top + (row - Board.height * small) / 2, s: small});
+        place('Label_R', {x: panelLeft, y: panelTop, w: panelWidth, h: LabelHeight});
+        place('StartBtn', {x: panelLeft, y: panelTop + LabelHeight + Gap, w: button, h: Button.height});
+        place('SetBtn', {x: panelLeft + button + Gap, y: panelTop + LabelHeight + Gap, w: button, h: Button.height});
+        place('Label_L', {x: Gap, y: top + row + Gap, w: width - 2 * Gap, h: LabelHeight});
+        place(boards[pressed].id, {x: Math.floor((width - Board.width * large) / 2),
+            y: top + row + LabelHeight + 2 * Gap, s: large});
+    }
+
+    function layOutFitted(arrangement, width, height) {
+        root.classList.remove(...arrangements.filter((name) => name !== arrangement));
+        root.classList.add(arrangement, 'dense');
+        for (const name of ['--scale', '--left', '--top']) {
+            root.style.removeProperty(name);
+        }
+        setPixels('--page-width', width);
+        setPixels('--page-height', height);
+        if (arrangement === 'side') {
+            sideBySide(width, height);
+        } else {
+            column(width, height);
+        }
+        placeDialog(width, height, null);
     }
 
     const boxOf = (element) => ({
@@ -171,14 +361,31 @@
         }
     }
 
-    function layOutPage() {
-        if (twinFits.matches) {
+    function layOut(width, height) {
+        if (choose(width, height) !== 'twin') {
+            layOutFitted(arrangement, width, height);
+        } else if (width >= Twin.width && height >= Twin.height && twinScale(width, height) === 1) {
             layOutAsTheWindow();
         } else {
-            // The screen's size less any scroll bar; one that comes or goes
-            // with the new layout changes the size once more.
+            layOutTwin(width, height);
+        }
+    }
+
+    // As the page starts, a media query tells whether the window's layout
+    // fits at its own size without laying the page out; after a change of
+    // size, Firefox answers it only as the next frame is drawn, so from then
+    // on the page measures the screen.
+    function layOutPage(starting = false) {
+        if (starting && twinFits.matches && !twinGrows.matches && choose(innerWidth, innerHeight) === 'twin') {
+            layOutAsTheWindow();
+        } else {
+            // The screen's whole size, without the scroll bars the layout
+            // made for the last size may have brought; then less any scroll
+            // bar the new layout brings, which changes the size once more.
+            root.style.setProperty('overflow', 'hidden');
             const width = root.clientWidth;
             const height = root.clientHeight;
+            root.style.removeProperty('overflow');
             layOut(width, height);
             if (root.clientWidth !== width || root.clientHeight !== height) {
                 layOut(root.clientWidth, root.clientHeight);
@@ -189,7 +396,8 @@
     // The texts are first fitted as the page is first drawn, below, once it
     // has been laid out for that frame: measuring them here would lay the
     // page out before its scripts are done, and hold back all that follows.
-    layOutPage();
+    pressed = boardTakingPresses() ?? pressed;
+    layOutPage(true);
     window.addEventListener('resize', () => {
         layOutPage();
         fitTexts();
@@ -206,6 +414,18 @@
         labels.observe(document.getElementById(id), {childList: true, characterData: true, subtree: true});
     }
     new MutationObserver(fitTexts).observe(document.getElementById('Dialog'), {attributeFilter: ['open']});
+    // Which board takes presses changes with the game: the upright
+    // arrangement draws that one large, before the next frame.
+    new MutationObserver(() => {
+        const now = boardTakingPresses();
+        if (now !== null && now !== pressed) {
+            pressed = now;
+            if (arrangement === 'column') {
+                layOutPage();
+                fitTexts();
+            }
+        }
+    }).observe(form, {attributeFilter: ['aria-disabled'], subtree: true});
     // The first frame, and after it the reader's font size, a text zoom or
     // added spacing: all change the size of a sample text as the browser
     // sees it, after laying the page out and before drawing it.

@@ -289,10 +289,16 @@ describe('light and dark', () => {
                 for (const id of ['StartBtn', 'SetBtn']) {
                     assert.ok(buttons(luminance(grounds[id])), `${id}'s face is ${hex(grounds[id])}`);
                 }
-                // The figures keep their light grey too.
-                const {shot} = await judge(['Picture3']);
-                const figure = (await boxesOf(game.page, ['Picture3'])).Picture3;
-                assert.equal(hex(shot.at(10 * figure.scale, 60 * figure.scale)), '#efefef', 'behind the figure');
+                // The figures keep their light grey too, where the
+                // arrangement draws them (a phone's gives their room to the
+                // boards).
+                if (await game.page.$eval('#Picture3', (figure) => figure.getClientRects().length > 0)) {
+                    const {shot} = await judge(['Picture3']);
+                    const figure = (await boxesOf(game.page, ['Picture3'])).Picture3;
+                    assert.equal(hex(shot.at(10 * figure.scale, 60 * figure.scale)), '#efefef', 'behind the figure');
+                } else {
+                    assert.equal(screen.viewport.isMobile, true, 'the figures drawn');
+                }
                 await game.click('SetBtn');
                 const dialog = await judge(dialogTexts);
                 const face = dialog.grounds.TwoPlayerOpt_0;

@@ -8,23 +8,46 @@ import {GamePage, SiteFolder, cellOrigin, startSite} from './site.mjs';
 
 const Boards = {left: 'Picture1', right: 'Picture2'};
 
-// The screens a player brings. Zoom is the browser's: 1280 x 720 at 200 %
-// gives the page 640 x 360 pixels of twice the density.
+// The screens a player brings, each with the arrangement it must get: the
+// window's twin (at `scale`), both boards side by side, or the upright column.
+// `cell` is the smallest cell of the board that takes presses, `other` of the
+// board that takes none (the player's own fleet during the battle), `text`
+// the smallest text. Zoom is the browser's: 1280 x 720 at 200 % gives the
+// page 640 x 360 pixels of twice the density. A phone's browser shows its
+// toolbars or hides them, some 60 pixels of its height.
+const phone = (width, height, scale = 3) => ({width, height, deviceScaleFactor: scale, hasTouch: true, isMobile: true});
+const desktop = (width, height, scale = 1) => ({width, height, deviceScaleFactor: scale});
 export const Screens = [
-    {name: 'phone upright, 360 x 740', viewport: {width: 360, height: 740, deviceScaleFactor: 3, hasTouch: true, isMobile: true},
-        stacked: true, cell: 44, text: 12},
-    {name: 'phone on its side, 740 x 360', viewport: {width: 740, height: 360, deviceScaleFactor: 3, hasTouch: true, isMobile: true},
-        stacked: false, cell: 24, text: 9},
-    {name: 'tablet, 768 x 1024', viewport: {width: 768, height: 1024, deviceScaleFactor: 2, hasTouch: true, isMobile: true},
-        stacked: false, cell: 24, text: 12},
-    {name: 'desktop, 1280 x 720', viewport: {width: 1280, height: 720, deviceScaleFactor: 1},
-        stacked: false, cell: 24, text: 12},
-    {name: '1280 x 720 at 200 %', viewport: {width: 640, height: 360, deviceScaleFactor: 2},
-        stacked: false, cell: 24, text: 9},
-    {name: 'small window, 320 x 256', viewport: {width: 320, height: 256, deviceScaleFactor: 1},
-        stacked: true, cell: 24, text: 9},
-    {name: '1280 x 720 at 400 %', viewport: {width: 320, height: 180, deviceScaleFactor: 4},
-        stacked: true, cell: 24, text: 9},
+    {name: 'phone upright, 360 x 740', viewport: phone(360, 740), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'phone on its side, 740 x 360', viewport: phone(740, 360), arrangement: 'side', cell: 40, text: 12},
+    {name: 'tablet, 768 x 1024', viewport: phone(768, 1024, 2), arrangement: 'twin', scale: 1.168, cell: 44, text: 12},
+    {name: 'desktop, 1280 x 720', viewport: desktop(1280, 720), arrangement: 'twin', scale: 1.625, cell: 41, text: 12},
+    {name: '1280 x 720 at 200 %', viewport: desktop(640, 360, 2), arrangement: 'side', cell: 40, text: 12},
+    {name: 'small window, 320 x 256', viewport: desktop(320, 256), arrangement: 'side', cell: 23, text: 12},
+    {name: '1280 x 720 at 400 %', viewport: desktop(320, 180, 4), arrangement: 'side', cell: 13, text: 12},
+    {name: 'smallest phone upright, 320 x 568', viewport: phone(320, 568, 2), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'smallest phone upright with its toolbars, 320 x 508', viewport: phone(320, 508, 2), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'phone upright, 375 x 667', viewport: phone(375, 667, 2), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'phone upright with its toolbars, 375 x 607', viewport: phone(375, 607, 2), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'phone upright, 412 x 915', viewport: phone(412, 915, 2.625), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'largest phone upright, 430 x 932', viewport: phone(430, 932), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'largest phone upright with its toolbars, 430 x 872', viewport: phone(430, 872), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'narrow upright window, 611 x 900', viewport: desktop(611, 900), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'narrow upright window, 656 x 700', viewport: desktop(656, 700), arrangement: 'column', cell: 44, other: 20, text: 12},
+    {name: 'smallest phone on its side, 568 x 320', viewport: phone(568, 320, 2), arrangement: 'side', cell: 40, text: 12},
+    {name: 'phone on its side, 667 x 375', viewport: phone(667, 375, 2), arrangement: 'side', cell: 40, text: 12},
+    {name: 'phone on its side with its toolbars, 740 x 300', viewport: phone(740, 300), arrangement: 'side', cell: 38, text: 12},
+    {name: 'phone on its side, 915 x 412', viewport: phone(915, 412, 2.625), arrangement: 'side', cell: 40, text: 12},
+    {name: 'largest phone on its side, 932 x 430', viewport: phone(932, 430), arrangement: 'side', cell: 40, text: 12},
+    {name: 'wide short window, 700 x 300', viewport: desktop(700, 300), arrangement: 'side', cell: 38, text: 12},
+    {name: 'window shorter than the dialog, 700 x 120', viewport: desktop(700, 120), arrangement: 'side', cell: 10, text: 10},
+    {name: 'tablet on its side, 1024 x 768', viewport: phone(1024, 768, 2), arrangement: 'twin', scale: 1.558, cell: 44, text: 12},
+    {name: 'large tablet upright, 1024 x 1366', viewport: phone(1024, 1366, 2), arrangement: 'twin', scale: 1.558, cell: 44, text: 12},
+    {name: 'window a little larger than the window, 901 x 701', viewport: desktop(901, 701), arrangement: 'twin', scale: 1, cell: 41, text: 12},
+    {name: 'the window\'s size, 657 x 443', viewport: desktop(657, 443), arrangement: 'twin', scale: 1, cell: 41, text: 12},
+    {name: 'narrowest screen, 280 x 560', viewport: phone(280, 560, 2), arrangement: 'column', cell: 41, other: 14, text: 11},
+    {name: '1120 x 720 at 400 %', viewport: desktop(280, 180, 4), arrangement: 'side', cell: 13, text: 9},
+    {name: 'large desktop, 1920 x 1080', viewport: desktop(1920, 1080), arrangement: 'twin', scale: 2.437, cell: 44, text: 12},
 ];
 
 // The game played on a page of any size: a press is aimed at the cell as the

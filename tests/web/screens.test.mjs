@@ -4,7 +4,7 @@
 // game by taps, and fingers that pinch or drag pressing nothing.
 import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
-import {Layout, cellOrigin} from './site.mjs';
+import {DialogLayout, Layout, cellOrigin} from './site.mjs';
 import {Referee} from './referee.mjs';
 import {Expected} from './texts.mjs';
 import {ScreenPage, Screens, startSite} from './screens.mjs';
@@ -23,7 +23,8 @@ const cellIds = ['img_b1', 'img_b2'].flatMap((prefix) => everyCell.map((index) =
 const texts = ['Label_R', 'Label_L', 'StartBtn', 'SetBtn'];
 
 // Every control and cell as drawn, in the page's coordinates (the scroll
-// added), with the scale it is drawn at and its font size as drawn.
+// added), with the scale it is drawn at and its font size as drawn; a control
+// the arrangement does not draw has no box.
 function measure(page, ids) {
     return page.evaluate((ids) => {
         const root = document.documentElement;
@@ -33,10 +34,13 @@ function measure(page, ids) {
             height: root.clientHeight,
             scrollWidth: root.scrollWidth,
             scrollHeight: root.scrollHeight,
-            stacked: root.classList.contains('stacked'),
+            arrangement: ['side', 'column'].find((name) => root.classList.contains(name)) ?? 'twin',
             area: {x: area.x + scrollX, y: area.y + scrollY, width: area.width, height: area.height},
             boxes: Object.fromEntries(ids.map((id) => {
                 const element = document.getElementById(id);
+                if (element.getClientRects().length === 0) {
+                    return [id, null];
+                }
                 const box = element.getBoundingClientRect();
                 const scale = box.width / element.offsetWidth;
                 return [id, {
@@ -51,58 +55,103 @@ function measure(page, ids) {
 const inside = (box, outer, slack = 0.01) => box.x >= outer.x - slack && box.y >= outer.y - slack &&
     box.x + box.width <= outer.x + outer.width + slack && box.y + box.height <= outer.y + outer.height + slack;
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+const union = (boxes) => {
+    const x = Math.min(...boxes.map((box) => box.x));
+    const y = Math.min(...boxes.map((box) => box.y));
+    return {x, y, width: Math.max(...boxes.map((box) => box.x + box.width)) - x,
+        height: Math.max(...boxes.map((box) => box.y + box.height)) - y};
+};
+const Pressed = {placing: 'Picture2', battle: 'Picture1'};
+
+// The layout of one screen at one phase of a game against the computer, in
+// which the right board takes presses while the ships are placed and the
+// left one in battle.
+async function assertLaidOut(game, screen, phase) {
+    const ids = [...Object.keys(Layout), ...cellIds];
+    const seen = await measure(game.page, ids);
+    const step = `${screen.name}, ${phase}`;
+    assert.equal(seen.arrangement, screen.arrangement, `the arrangement chosen, ${step}`);
+    assert.ok(seen.scrollWidth <= seen.width && seen.scrollHeight <= seen.height,
+              `nothing to scroll: ${seen.scrollWidth} x ${seen.scrollHeight} on ${seen.width} x ${seen.height}, ${step}`);
+    // On the screen, inside the play area, and the drawn controls centred
+    // on the screen.
+    const viewport = {x: 0, y: 0, width: seen.width, height: seen.height};
+    assert.ok(inside(seen.area, viewport), `the play area lies on the screen, ${step}`);
+    const drawn = ids.filter((id) => seen.boxes[id] !== null);
+    for (const id of drawn) {
+        assert.ok(inside(seen.boxes[id], seen.area), `${id} inside the play area, ${step}`);
+    }
+    // The window's own controls are all drawn, the decorations may give
+    // their room to the boards.
+    for (const id of [...cellIds, 'Picture1', 'Picture2', ...texts]) {
+        assert.notEqual(seen.boxes[id], null, `${id} drawn, ${step}`);
+    }
+    const controls = Object.keys(Layout).filter((id) => seen.boxes[id] !== null);
+    const all = union(controls.map((id) => seen.boxes[id]));
+    const centred = screen.arrangement === 'twin' ? seen.area : all;
+    assert.ok(Math.abs(centred.x - (seen.width - centred.x - centred.width)) <= 2 &&
+              Math.abs(centred.y - (seen.height - centred.y - centred.height)) <= 2,
+              `centred: ${JSON.stringify(centred)}, ${step}`);
+    // No control hides another, but for Label_R reaching under the
+    // buttons as the window has it.
+    for (const [i, a] of controls.entries()) {
+        for (const b of controls.slice(i + 1)) {
+            if (!(a === 'Label_R' && b.endsWith('Btn')) || screen.arrangement !== 'twin') {
+                assert.ok(!overlap(seen.boxes[a], seen.boxes[b]), `${a} and ${b} apart, ${step}`);
+            }
+        }
+    }
+    // Each board keeps its inner geometry, scaled as a whole; the board
+    // that takes presses is the larger one.
+    for (const [prefix, board] of [['img_b1', 'Picture1'], ['img_b2', 'Picture2']]) {
+        const corner = seen.boxes[board];
+        const scale = seen.boxes[`${prefix}_0`].width / 41;
+        const smallest = board === Pressed[phase] ? screen.cell : screen.other ?? screen.cell;
+        for (const index of everyCell) {
+            const cell = seen.boxes[`${prefix}_${index}`];
+            assert.ok(Math.abs(cell.x - corner.x - cellOrigin(index).x * scale) < 0.05, `${prefix}_${index} across, ${step}`);
+            assert.ok(Math.abs(cell.y - corner.y - cellOrigin(index).y * scale) < 0.05, `${prefix}_${index} down, ${step}`);
+            assert.ok(cell.width >= smallest && cell.height >= smallest,
+                      `${prefix}_${index} is ${cell.width} pixels, under ${smallest}, ${step}`);
+        }
+    }
+    if (screen.arrangement === 'column') {
+        assert.ok(seen.boxes[Pressed[phase]].width > seen.boxes[phase === 'placing' ? 'Picture1' : 'Picture2'].width,
+                  `the board that takes presses drawn larger, ${step}`);
+    }
+    for (const id of texts) {
+        assert.ok(seen.boxes[id].font >= screen.text, `${id} text ${seen.boxes[id].font} pixels, under ${screen.text}, ${step}`);
+    }
+    if (screen.arrangement === 'twin') {
+        // Every control stands at its place, scaled with the area, at the
+        // scale the screen calls for.
+        const scale = seen.area.width / 657;
+        assert.ok(Math.abs(scale - screen.scale) < 0.001, `the window's layout at ${scale}, ${step}`);
+        for (const id of controls) {
+            const box = seen.boxes[id];
+            const want = Layout[id];
+            assert.ok(Math.abs(box.x - seen.area.x - want.x * scale) < 0.05 &&
+                      Math.abs(box.y - seen.area.y - want.y * scale) < 0.05 &&
+                      Math.abs(box.width - want.width * scale) < 0.05, `${id} at its place, ${step}`);
+        }
+    } else {
+        // Drawn as large as the screen allows: across or down, the controls
+        // reach its edges but for a margin.
+        assert.ok(all.width >= seen.width - 16 || all.height >= seen.height - 16,
+                  `the screen filled: ${JSON.stringify(all)} on ${seen.width} x ${seen.height}, ${step}`);
+    }
+}
 
 describe('every screen', () => {
     for (const screen of Screens) {
-        test(`${screen.name}: all on the page, none beside it, large enough`, async () => {
+        test(`${screen.name}: all on the screen, none beside it, large enough, while placing and in battle`, async () => {
             const game = await ScreenPage.open(site, {viewport: screen.viewport});
-            const ids = [...Object.keys(Layout), ...cellIds];
-            const seen = await measure(game.page, ids);
-            assert.equal(seen.stacked, screen.stacked, 'the layout chosen');
-            assert.ok(seen.scrollWidth <= seen.width, `no sideways scroll: ${seen.scrollWidth} > ${seen.width}`);
-            // On the page, inside the play area, which lies within the width.
-            const page = {x: 0, y: 0, width: seen.width, height: seen.scrollHeight};
-            assert.ok(inside(seen.area, page), 'the play area lies on the page');
-            for (const id of ids) {
-                assert.ok(inside(seen.boxes[id], seen.area), `${id} inside the play area`);
+            await assertLaidOut(game, screen, 'placing');
+            const referee = new Referee(false);
+            for (const index of [0, 14, 35]) {
+                await game.play(referee, 'right', index);
             }
-            // No control hides another, but for Label_R reaching under the
-            // buttons as the window has it.
-            const controls = Object.keys(Layout);
-            for (const [i, a] of controls.entries()) {
-                for (const b of controls.slice(i + 1)) {
-                    if (!(a === 'Label_R' && b.endsWith('Btn')) || screen.stacked) {
-                        assert.ok(!overlap(seen.boxes[a], seen.boxes[b]), `${a} and ${b} apart`);
-                    }
-                }
-            }
-            // Each board keeps its inner geometry, scaled as a whole.
-            for (const [prefix, board] of [['img_b1', 'Picture1'], ['img_b2', 'Picture2']]) {
-                const corner = seen.boxes[board];
-                const scale = corner.width / Layout[board].width;
-                for (const index of everyCell) {
-                    const cell = seen.boxes[`${prefix}_${index}`];
-                    assert.ok(Math.abs(cell.x - corner.x - cellOrigin(index).x * scale) < 0.05, `${prefix}_${index} across`);
-                    assert.ok(Math.abs(cell.y - corner.y - cellOrigin(index).y * scale) < 0.05, `${prefix}_${index} down`);
-                    assert.ok(cell.width >= screen.cell && cell.height >= screen.cell,
-                              `${prefix}_${index} is ${cell.width} pixels, under ${screen.cell}`);
-                }
-            }
-            for (const id of texts) {
-                assert.ok(seen.boxes[id].font >= screen.text, `${id} text ${seen.boxes[id].font} pixels, under ${screen.text}`);
-            }
-            // Where the window's layout is kept, every control stands at its
-            // place, scaled with the area.
-            if (!screen.stacked) {
-                const scale = seen.area.width / 657;
-                for (const id of controls) {
-                    const box = seen.boxes[id];
-                    const want = Layout[id];
-                    assert.ok(Math.abs(box.x - seen.area.x - want.x * scale) < 0.05 &&
-                              Math.abs(box.y - seen.area.y - want.y * scale) < 0.05 &&
-                              Math.abs(box.width - want.width * scale) < 0.05, `${id} at its place`);
-                }
-            }
+            await assertLaidOut(game, screen, 'battle');
             await game.close();
         });
     }
@@ -132,15 +181,48 @@ describe('every screen', () => {
                 assert.ok(hit, `${id} takes a pointer at its centre`);
                 assert.ok(font >= screen.text, `${id} text ${font} pixels, under ${screen.text}`);
             }
+            // Inside one another as in the window, scaled with the dialog: the
+            // caption bar over the whole box, the frame and "閉じる" in it,
+            // the options in the frame, and every text inside its control.
+            const dialog = seen.find(({id}) => id === 'Dialog').box;
+            const scale = dialog.width / DialogLayout.Dialog.width;
+            const caption = seen.find(({id}) => id === 'DialogCaption').box;
+            assert.ok(Math.abs(caption.x - dialog.x) < 0.5 && Math.abs(caption.width - dialog.width) < 0.5 &&
+                      Math.abs(caption.y + caption.height - dialog.y) < 0.5 && Math.abs(caption.height - 22 * scale) < 0.5,
+                      `the caption over the dialog: ${JSON.stringify({caption, dialog})}`);
+            assert.ok(Math.abs(dialog.height - DialogLayout.Dialog.height * scale) < 0.5, `the dialog's height: ${dialog.height}`);
+            for (const {id, box} of seen.filter(({id}) => id in DialogLayout && id !== 'Dialog')) {
+                const want = DialogLayout[id];
+                assert.ok(Math.abs(box.x - dialog.x - (want.x - DialogLayout.Dialog.x) * scale) < 0.5 &&
+                          Math.abs(box.y - dialog.y - (want.y - DialogLayout.Dialog.y) * scale) < 0.5 &&
+                          Math.abs(box.width - want.width * scale) < 0.5 && Math.abs(box.height - want.height * scale) < 0.5,
+                          `${id} in the dialog as in the window: ${JSON.stringify(box)} in ${JSON.stringify(dialog)}`);
+            }
+            const texts = await game.page.evaluate(() => ['DialogCaption', 'Frame2 legend', 'TwoPlayerOpt_0',
+                'TwoPlayerOpt_1', 'OKBtn'].map((name) => {
+                const element = document.querySelector(`#${name}`);
+                const room = (name === 'Frame2 legend' ? element.parentElement : element).getBoundingClientRect();
+                const range = document.createRange();
+                range.selectNodeContents(element);
+                const text = range.getBoundingClientRect();
+                return {name, text: {x: text.x, y: text.y, width: text.width, height: text.height},
+                    room: {x: room.x, y: room.y, width: room.width, height: room.height}};
+            }));
+            for (const {name, text, room} of texts) {
+                // The frame's caption stands on its top edge, inside it across.
+                const sitsOnEdge = name === 'Frame2 legend' &&
+                    Math.abs(text.y + text.height / 2 - room.y) <= text.height / 2 + 0.5;
+                const within = sitsOnEdge ? inside({...text, y: room.y, height: 1}, room, 0.5) : inside(text, room, 0.5);
+                assert.ok(text.width > 0 && within, `${name}'s text inside it: ${JSON.stringify({text, room})}`);
+            }
             // Where the whole play area is in view in the window's layout, the
             // dialog stands where the window puts it, scaled with the area.
             const area = await game.page.$eval('#Form1', (form) => {
                 const box = form.getBoundingClientRect();
                 return {x: box.x, y: box.y, width: box.width, height: box.height};
             });
-            if (!screen.stacked && inside(area, viewport)) {
+            if (screen.arrangement === 'twin' && inside(area, viewport)) {
                 const scale = area.width / 657;
-                const dialog = seen.find(({id}) => id === 'Dialog').box;
                 assert.ok(Math.abs(dialog.x - area.x - 184 * scale) < 1 && Math.abs(dialog.y - area.y - 250 * scale) < 1 &&
                           Math.abs(dialog.width - 295 * scale) < 0.05, `the dialog at its place: ${JSON.stringify(dialog)}`);
             }
@@ -160,6 +242,9 @@ describe('the dialog\'s frame', () => {
         test(`drawn in a window of ${width} x ${height}`, async () => {
             const game = await ScreenPage.open(site, {viewport: {width, height, deviceScaleFactor: 1}});
             await game.click('SetBtn');
+            // Once the open dialog has been drawn (WebKitGTK may take a frame).
+            await game.page.evaluate(() => new Promise((resolve) =>
+                requestAnimationFrame(() => requestAnimationFrame(resolve))));
             const frame = await (await game.page.$('#Frame2')).screenshot({encoding: 'base64'});
             const edge = await site.canvas.evaluate(async (shot) => {
                 const picture = new Image();
@@ -238,7 +323,11 @@ describe('taps', {skip: InWebKit && 'WebKitGTK takes no touch over WebDriver'}, 
                     }
                 }
                 const board = phase === 'battle' ? 'left' : 'right';
-                // Low enough on the board that a drag up has room to scroll.
+                // The whole game fits the phone's screen: room below it shows
+                // whether the browser may take a drag on a board to scroll.
+                if (scrolls) {
+                    await game.page.evaluate(() => document.body.style.setProperty('margin-bottom', '100vh'));
+                }
                 const {x, y} = await game.cellPoint(board, 3);
                 const before = await game.view();
                 if (presses && phase === 'battle') {

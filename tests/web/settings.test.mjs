@@ -45,6 +45,7 @@ const settings = [
 const screens = [
     {name: 'the window\'s size', viewport: {width: 657, height: 443, deviceScaleFactor: 1}},
     Screens[0],
+    ...['phone on its side, 740 x 360', 'desktop, 1280 x 720'].map((name) => Screens.find((screen) => screen.name === name)),
 ];
 
 // Each text's lines as drawn, and the room its control leaves it there:
@@ -125,7 +126,7 @@ describe('large text', () => {
                         return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
                     }, setting.style);
                 }
-                const stacked = await game.page.evaluate(() => document.documentElement.classList.contains('stacked'));
+                const stacked = await game.page.evaluate(() => ['side', 'column'].some((name) => document.documentElement.classList.contains(name)));
                 const places = await game.page.evaluate(() => Object.fromEntries(['Label_R', 'Label_L'].map((id) => {
                     const box = document.getElementById(id).getBoundingClientRect();
                     return [id, {x: box.x, y: box.y, width: box.width, height: box.height}];
@@ -193,7 +194,11 @@ describe('contrast theme', () => {
                 }
                 return pictures;
             };
-            const everyPicture = ['Picture1', 'Picture2', 'Picture3', 'Picture4', 'Image1'];
+            // A phone's arrangement gives the figures' and the banner's room
+            // to the boards.
+            const everyPicture = await game.page.evaluate(() => ['Picture1', 'Picture2', 'Picture3', 'Picture4', 'Image1']
+                .filter((id) => document.getElementById(id).getClientRects().length > 0));
+            assert.ok(everyPicture.includes('Picture1') && everyPicture.includes('Picture2'), 'both boards drawn');
             const plain = await shots(game, everyPicture);
             let themed = game;
             let forced;
@@ -210,7 +215,7 @@ describe('contrast theme', () => {
                 await themed.expectPixels(await themed.state(), 'in a contrast theme');
                 await focus(themed);
                 forced = await shots(themed, everyPicture);
-                for (const id of ['Picture3', 'Picture4', 'Image1']) {
+                for (const id of ['Picture3', 'Picture4', 'Image1'].filter((id) => everyPicture.includes(id))) {
                     assert.ok(plain[id] === forced[id], `${id} drawn alike in a contrast theme`);
                 }
             } else {
