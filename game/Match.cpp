@@ -39,7 +39,8 @@ template <typename Change> Change& Listed(std::vector<Change>& cells, BoardId bo
 
 // Before the load every cell is blank, unlocked and taking presses, and both
 // labels are empty: a front end builds its boards so.
-Match::Match(MatchScreen& screen, RandomSource& random) : screen_(screen), game_(*this, random)
+Match::Match(MatchScreen& screen, RandomSource& random)
+    : screen_(screen), game_(*this, random), remote_(*this), remoteEvents_(*this)
 {
     for (auto& board : takesPress_) {
         board.fill(true);
@@ -75,7 +76,8 @@ void Match::End()
     std::erase_if(changes_.captions, [this](const MatchChanges::Caption& caption) {
         return caption.text == captionsBefore_[Slot(caption.label)];
     });
-    if (changes_.cause == MatchChanges::Cause::Press) {
+    if (changes_.cause == MatchChanges::Cause::Press ||
+        changes_.cause == MatchChanges::Cause::Remote) {
         for (const MatchChanges::Picture& cell : changes_.pictures) {
             if (!changes_.heard.empty()) {
                 changes_.heard += CellWords::Joined();
@@ -104,21 +106,62 @@ void Match::Form1_Load()
 
 void Match::Picture1_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y)
 {
-    Handle(MatchChanges::Cause::Press, [&] { game_.Picture1_MouseDown(Button, Shift, X, Y); });
+    Handle(MatchChanges::Cause::Press, [&] {
+        if (!remote_.Playing()) {
+            game_.Picture1_MouseDown(Button, Shift, X, Y);
+        } else if (const auto index = Game::PressedCell(X, Y)) {
+            remote_.PressLeft(*index);
+        }
+    });
 }
 
 void Match::Picture2_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y)
 {
-    Handle(MatchChanges::Cause::Press, [&] { game_.Picture2_MouseDown(Button, Shift, X, Y); });
+    Handle(MatchChanges::Cause::Press, [&] {
+        if (!remote_.Playing()) {
+            game_.Picture2_MouseDown(Button, Shift, X, Y);
+        } else if (const auto index = Game::PressedCell(X, Y)) {
+            remote_.PressRight(*index);
+        }
+    });
 }
 
 void Match::StartBtn_Click()
 {
-    Handle(MatchChanges::Cause::NewGame, [this] { game_.NewGame(); });
+    Handle(MatchChanges::Cause::NewGame, [this] {
+        LeaveRemote();
+        game_.NewGame();
+    });
+}
+
+void Match::StartRemote(RemoteSession& session)
+{
+    Handle(MatchChanges::Cause::NewGame, [&] {
+        TwoPlayerMode = 2;
+        remote_.Start(session);
+    });
+}
+
+void Match::RemoteAway(bool away)
+{
+    Handle(MatchChanges::Cause::Call, [&] { remote_.SetAway(away); });
+}
+
+// The game against the other device ends on both; the next one is against
+// the computer unless the dialog chooses otherwise.
+void Match::LeaveRemote()
+{
+    if (remote_.Playing()) {
+        remote_.Stop();
+        TwoPlayerMode = 0;
+    }
 }
 
 void Match::Dialog_Load()
 {
+    if (remote_.Playing()) {
+        Handle(MatchChanges::Cause::Call, [this] { LeaveRemote(); });
+    }
     TwoPlayerMode = 0;
 }
 
@@ -156,7 +199,10 @@ bool Match::TakesPress(BoardId board, int index) const
 
 bool Match::WouldTakePress(BoardId board, int index) const
 {
-    return !Locked(board, index) && game_.TakesPress(board, index);
+    if (Locked(board, index)) {
+        return false;
+    }
+    return remote_.Playing() ? remote_.TakesPress(board, index) : game_.TakesPress(board, index);
 }
 
 int Match::CursorMoved(int index, int columns, int rows)
@@ -220,4 +266,37 @@ void Match::SetCaption(LabelId label, const std::string& text)
 std::string Match::GetCaption(LabelId label) const
 {
     return captions_[Slot(label)];
+}
+
+void Match::RemoteEventsInMatch::Linked()
+{
+    match_.Handle(MatchChanges::Cause::Remote, [this] { match_.remote_.Linked(); });
+}
+
+void Match::RemoteEventsInMatch::BattleBegins(bool localFirst)
+{
+    match_.Handle(MatchChanges::Cause::Remote, [&] { match_.remote_.BattleBegins(localFirst); });
+}
+
+void Match::RemoteEventsInMatch::ShotAnswered(int cell, bool hit)
+{
+    match_.Handle(MatchChanges::Cause::Remote, [&] { match_.remote_.ShotAnswered(cell, hit); });
+}
+
+void Match::RemoteEventsInMatch::ShotReceived(int cell, bool hit)
+{
+    match_.Handle(MatchChanges::Cause::Remote, [&] { match_.remote_.ShotReceived(cell, hit); });
+}
+
+void Match::RemoteEventsInMatch::GameOver(SessionOutcome outcome,
+                                          const std::array<bool, CellsPerBoard>& remoteFleet)
+{
+    match_.Handle(MatchChanges::Cause::Remote,
+                  [&] { match_.remote_.GameOver(outcome, remoteFleet); });
+}
+
+void Match::RemoteEventsInMatch::SessionEnded(SessionOutcome outcome, LeaveReason reason)
+{
+    match_.Handle(MatchChanges::Cause::Remote,
+                  [&] { match_.remote_.SessionEnded(outcome, reason); });
 }

@@ -2,6 +2,7 @@
 
 #include "BoardView.h"
 #include "Game.h"
+#include "RemoteOpponent.h"
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@ struct MatchChanges
         Press,   // a press on either board
         NewGame, // the load, the restart button, the settings dialog closing
         Call,    // a BoardView call made outside every handler
+        Remote,  // a line of the other side in a game against another device
     };
     struct Picture
     {
@@ -54,9 +56,10 @@ struct MatchChanges
     // Each label whose text is another one than before the event, in the
     // order the game first wrote it.
     std::vector<Caption> captions;
-    // What a screen reader says for a press that changed cells: each changed
-    // cell by its name and what it shows now, "左 B2 外れ、右 A6 外れ", in
-    // the language in use. Empty for every other event.
+    // What a screen reader says for a press or a line of the other side
+    // that changed cells: each changed cell by its name and what it shows
+    // now, "左 B2 外れ、右 A6 外れ", in the language in use. Empty for every
+    // other event.
     std::string heard;
 };
 
@@ -102,6 +105,16 @@ public:
     // The option the dialog shows chosen.
     int ChosenOpponent() const;
 
+    // A game against another device (TwoPlayerMode 2) on the session, which
+    // was made with RemoteEvents() as its events and outlives the game. The
+    // restart and the settings dialog leave it, and the game that follows
+    // is one against the computer or at one screen, as ever.
+    RemoteSessionEvents& RemoteEvents() { return remoteEvents_; }
+    void StartRemote(RemoteSession& session);
+    // The transport has not heard the other side for too long, or hears it again.
+    void RemoteAway(bool away);
+    bool PlaysRemote() const { return remote_.Playing(); }
+
     CellPicture Picture(BoardId board, int index) const;
     bool Locked(BoardId board, int index) const;
     // Whether a press on the cell would change anything now: a locked cell
@@ -123,6 +136,25 @@ public:
     std::string GetCaption(LabelId label) const override;
 
 private:
+    // Hands each event of the session to the opponent as an event of the
+    // match, so that the screen gets its changes in one piece.
+    class RemoteEventsInMatch final : public RemoteSessionEvents
+    {
+    public:
+        explicit RemoteEventsInMatch(Match& match) : match_(match) {}
+        void Linked() override;
+        void BattleBegins(bool localFirst) override;
+        void ShotAnswered(int cell, bool hit) override;
+        void ShotReceived(int cell, bool hit) override;
+        void GameOver(SessionOutcome outcome,
+                      const std::array<bool, CellsPerBoard>& remoteFleet) override;
+        void SessionEnded(SessionOutcome outcome, LeaveReason reason) override;
+
+    private:
+        Match& match_;
+    };
+
+    void LeaveRemote();
     template <typename Handler> void Handle(MatchChanges::Cause cause, Handler&& handler);
     bool WouldTakePress(BoardId board, int index) const;
     void Begin(MatchChanges::Cause cause);
@@ -132,6 +164,8 @@ private:
 
     MatchScreen& screen_;
     Game game_;
+    RemoteOpponent remote_;
+    RemoteEventsInMatch remoteEvents_;
 
     PerCell<CellPicture> pictures_{};
     PerCell<bool> locked_{};

@@ -28,6 +28,15 @@ inline constexpr std::string_view Player1Wins = "プレイヤー１の勝利 ！
 inline constexpr std::string_view Player2Wins = "プレイヤー２の勝利 ！！";
 inline constexpr std::string_view Draw = "相打ちです！　＾＾；";
 
+// A game against another device: what is awaited, and how it ended.
+inline constexpr std::string_view WaitingForOther = "相手の端末を待っています";
+inline constexpr std::string_view OtherSidesTurn = "相手の攻撃を待っています";
+inline constexpr std::string_view OtherSideAway = "相手の端末から応答がありません";
+inline constexpr std::string_view AnswerDidNotMatch = "相手の答えが\n封印した配置と合いません";
+inline constexpr std::string_view OtherSideLeft = "相手が対戦を抜けました";
+inline constexpr std::string_view YouWin = "あなたの勝利 ！！";
+inline constexpr std::string_view OtherSideWins = "相手の勝利 T_T";
+
 inline constexpr std::string_view EnemyOneLeft = "敵は後１隻です！";
 inline constexpr std::string_view EnemyOneSunk = "１隻撃破しました！！";
 inline constexpr std::string_view OwnOneLeft = "後１隻やられると負けです！";

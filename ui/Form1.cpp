@@ -153,7 +153,8 @@ void Form1::Show(const MatchChanges& changes)
     for (const auto& cell : changes.availability) {
         Accessibility::AvailabilityChanged(*board(cell.board), cell.index);
     }
-    if (changes.cause == MatchChanges::Cause::Press && !changes.heard.empty()) {
+    // After a press, and after the other device's shot or answer.
+    if (!changes.heard.empty()) {
         Accessibility::PressHeard(*this, changes.heard, changedLabels);
     }
 }
