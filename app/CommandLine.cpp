@@ -57,8 +57,11 @@ int Refuse(std::string_view sentence, const char* argument)
 
 } // namespace
 
-std::optional<int> CommandLine::Answer(int argc, char* argv[])
+std::optional<int> CommandLine::Answer(int argc, char* argv[], NetworkGame& network)
 {
+    NetworkGame asked;
+    const char* hostOption = nullptr; // the first of --address and --site given
+    const char* joinOption = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") {
@@ -75,6 +78,42 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[])
         if (argument == "--version") {
             std::fputs("zanporu " ZANPORU_VERSION "\n", stdout);
             return 0;
+        }
+        if (argument == "--host") {
+            if (joinOption != nullptr) {
+                return Refuse(CommandLineTexts::HostOrJoin, argv[i]);
+            }
+            asked.role = NetworkGame::Role::Host;
+            continue;
+        }
+        if (argument == "--address" || argument == "--site" || argument == "--join") {
+            if (i + 1 == argc) {
+                return Refuse(CommandLineTexts::MissingValue, argv[i]);
+            }
+            const char* value = argv[++i];
+            if (argument == "--join") {
+                if (asked.role == NetworkGame::Role::Host) {
+                    return Refuse(CommandLineTexts::HostOrJoin, argv[i - 1]);
+                }
+                const ParsedLink parsed = ParseJoinLink(QString::fromUtf8(value));
+                if (!parsed.link) {
+                    return Refuse(CommandLineTexts::BadLink, value);
+                }
+                asked.role = NetworkGame::Role::Join;
+                asked.link = *parsed.link;
+                joinOption = argv[i - 1];
+            } else if (argument == "--address") {
+                const QHostAddress address(QString::fromUtf8(value));
+                if (address.isNull()) {
+                    return Refuse(CommandLineTexts::BadAddress, value);
+                }
+                asked.address = address;
+                hostOption = hostOption != nullptr ? hostOption : argv[i - 1];
+            } else {
+                asked.siteFolder = QString::fromUtf8(value);
+                hostOption = hostOption != nullptr ? hostOption : argv[i - 1];
+            }
+            continue;
         }
         if (argument.size() < 2 || argument.front() != '-') {
             return Refuse(CommandLineTexts::StrayArgument, argv[i]);
@@ -97,5 +136,9 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[])
         }
         return Refuse(CommandLineTexts::UnknownOption, argv[i]);
     }
+    if (hostOption != nullptr && asked.role != NetworkGame::Role::Host) {
+        return Refuse(CommandLineTexts::OnlyWithHost, hostOption);
+    }
+    network = asked;
     return std::nullopt;
 }

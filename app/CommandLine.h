@@ -1,5 +1,10 @@
 #pragma once
 
+#include "JoinLink.h"
+
+#include <QHostAddress>
+#include <QString>
+
 #include <optional>
 
 // The program's own options, read before the application object exists, so
@@ -10,9 +15,28 @@
 // options, and as the game takes no file or other argument, nothing may follow
 // it. Anything else is refused with one sentence and the usage on stderr,
 // status 2.
+//
+// A game against another device: --host offers one (--address ADDR and
+// --site DIR go with it alone), --join LINK joins one; never both. An address
+// or a link that is none is refused the same way.
 namespace CommandLine {
 
-// The status to end the program with, or nothing when the game is to start.
-std::optional<int> Answer(int argc, char* argv[]);
+struct NetworkGame
+{
+    enum class Role
+    {
+        None,
+        Host,
+        Join,
+    };
+    Role role = Role::None;
+    QHostAddress address; // null: the machine's first private one
+    QString siteFolder;   // empty: the one installed
+    JoinLink link;
+};
+
+// The status to end the program with, or nothing when the game is to start,
+// with the game against another device it is to start with, if any.
+std::optional<int> Answer(int argc, char* argv[], NetworkGame& network);
 
 } // namespace CommandLine

@@ -26,4 +26,11 @@ inline constexpr char NoPictures[] = "zanporu: %1 に内蔵の画像がないた
 inline constexpr char PictureUndecodable[] =
     "zanporu: 内蔵の画像 %1 を読み込めないため、起動できません（%2）。\n";
 
+// Hosting a game for another device: the page's files are not in the folder
+// %1, or the address %1 cannot be listened on.
+inline constexpr char NoSite[] =
+    "zanporu: ページのファイルが %1 にないため、対戦を開けません。\n";
+inline constexpr char CannotListen[] =
+    "zanporu: %1 で待ち受けられないため、対戦を開けません。\n";
+
 } // namespace TerminalTexts

@@ -27,6 +27,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from window_session import start_xvfb, stop_group  # noqa: E402
 
 TITLE = "ザンポル"
+# A link of the form a host prints; nothing listens there.
+LINK = "http://127.0.0.1:9/#k=" + "0123456789abcdef" * 2
 JAPANESE, ENGLISH = "C.UTF-8", "en_US.UTF-8"
 
 # What the program says, by language; "{}" is the argument refused.
@@ -38,6 +40,11 @@ SAYS = {
         "stray": "zanporu: 余分な引数「{}」があります。",
         "no display": ("zanporu: ディスプレイがないため、起動できません"
                        "（DISPLAY が設定されていません）。"),
+        "only with host": "zanporu: オプション「{}」は --host と共にしか使えません。",
+        "host or join": "zanporu: --host と --join は同時に使えません。",
+        "address": "zanporu: 「{}」は IP アドレスではありません。",
+        "link": "zanporu: 「{}」は対戦に参加するためのリンクではありません。",
+        "no site": "zanporu: ページのファイルが {} にないため、対戦を開けません。",
     },
     ENGLISH: {
         "usage": "Usage: zanporu ",
@@ -45,12 +52,17 @@ SAYS = {
         "value": "zanporu: option '{}' requires a value",
         "stray": "zanporu: unexpected argument '{}'",
         "no display": "zanporu: no display to start on (DISPLAY is not set).",
+        "only with host": "zanporu: option '{}' works only with --host",
+        "host or join": "zanporu: --host and --join cannot be used together",
+        "address": "zanporu: '{}' is not an IP address",
+        "link": "zanporu: '{}' is not a link to join a game by",
+        "no site": "zanporu: cannot host a game: the page's files are not in {}.",
     },
 }
 
 # (arguments, exit status, what the program prints: "usage", "version", "no
 # display" for a game started without one, or a refusal and the argument it
-# names)
+# names; a refusal of SENTENCE_ALONE comes without the usage)
 ANSWERED = [
     (["--version"], 0, "version"),
     (["--help"], 0, "usage"),
@@ -69,7 +81,25 @@ ANSWERED = [
     (["--"], 1, "no display"),
     (["-reverse", "--"], 1, "no display"),
     (["-display", "--"], 1, "no display"),  # "--" as the value of an option
+    # A game against another device: the host's options go with --host alone,
+    # and what they name is checked before any display is asked for.
+    (["--address", "127.0.0.1"], 2, ("only with host", "--address")),
+    (["--site", ".", "--address", "127.0.0.1"], 2, ("only with host", "--site")),
+    (["--join", LINK, "--site", "."], 2, ("only with host", "--site")),
+    (["--host", "--join", LINK], 2, ("host or join", "")),
+    (["--join", LINK, "--host"], 2, ("host or join", "")),
+    (["--host", "--address", "the-kitchen"], 2, ("address", "the-kitchen")),
+    (["--host", "--address"], 2, ("value", "--address")),
+    (["--join"], 2, ("value", "--join")),
+    (["--join", "https://127.0.0.1:8080/#k=" + "0" * 32], 2,
+     ("link", "https://127.0.0.1:8080/#k=" + "0" * 32)),
+    (["--join", LINK[:-1]], 2, ("link", LINK[:-1])),  # a token one digit short
+    (["--join", "127.0.0.1:8080"], 2, ("link", "127.0.0.1:8080")),
+    (["--host", "--site", "/nonexistent/site"], 1, ("no site", "/nonexistent/site")),
+    (["--join", LINK], 1, "no display"),
+    (["--", "--host"], 2, ("stray", "--host")),
 ]
+SENTENCE_ALONE = {"no site"}
 
 class Failure(Exception):
     pass
@@ -113,6 +143,10 @@ def answered(binary, version, home):
             elif expected == "no display":
                 check(not out, f"{what} wrote {out!r} on stdout")
                 check(err == says["no display"] + "\n", f"{what} said {err!r}")
+            elif expected[0] in SENTENCE_ALONE:
+                refusal, argument = expected
+                check(not out, f"{what} wrote {out!r} on stdout")
+                check(err == says[refusal].format(argument) + "\n", f"{what} said {err!r}")
             else:
                 refusal, argument = expected
                 sentence, _, rest = err.partition("\n")
