@@ -64,12 +64,15 @@ void TstBundledFont::holdsEveryCharacter_data()
     // The translations compiled into the program, each under its language;
     // what the command line and a start that fails print goes to a terminal
     // and is never drawn.
-    const std::array<std::string_view, 10> printed{
+    const std::array<std::string_view, 16> printed{
         CommandLineTexts::Usage,         CommandLineTexts::UnknownOption,
         CommandLineTexts::MissingValue,  CommandLineTexts::StrayArgument,
+        CommandLineTexts::OnlyWithHost,  CommandLineTexts::HostOrJoin,
+        CommandLineTexts::BadAddress,    CommandLineTexts::BadLink,
         TerminalTexts::NoDisplay,        TerminalTexts::DisplayNotOpened,
         TerminalTexts::SessionBusSilent, TerminalTexts::AccessibilityBusSilent,
-        TerminalTexts::NoPictures,       TerminalTexts::PictureUndecodable};
+        TerminalTexts::NoPictures,       TerminalTexts::PictureUndecodable,
+        TerminalTexts::NoSite,           TerminalTexts::CannotListen};
     for (const Catalog& catalog : Catalogs) {
         for (const CatalogMessage& message : catalog.messages) {
             if (std::find(printed.begin(), printed.end(), message.japanese) != printed.end()) {
