@@ -770,11 +770,13 @@ def stop_group(proc):
         time.sleep(0.2)
 
 
-def main(groups, script, out_name, doc):
+def main(groups, script, out_name, doc, play=None, screen="1024x768x24"):
     """Runs the groups of scenarios on a private display and session bus.
 
     Other test scripts pass their own scenarios and their own file, which is
-    started again inside the session.
+    started again inside the session. A script that starts the program itself
+    (two of them at once, or with options) passes its own play, called as
+    play_all is; screen is the display's size.
     """
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     keep_shots = "--keep-shots" in sys.argv[1:]
@@ -788,7 +790,7 @@ def main(groups, script, out_name, doc):
         started = time.monotonic()
         signal.signal(signal.SIGALRM, on_alarm)
         signal.alarm(PLAY_LIMIT)
-        passed, failed = play_all(binary, Path.cwd() / out_name, keep_shots, groups)
+        passed, failed = (play or play_all)(binary, Path.cwd() / out_name, keep_shots, groups)
         signal.alarm(0)
         print(f"played in {time.monotonic() - started:.1f} s", flush=True)
         print(f"{passed} passed, {failed} failed", flush=True)
@@ -799,7 +801,7 @@ def main(groups, script, out_name, doc):
     shutil.rmtree(out_dir, ignore_errors=True)
     out_dir.mkdir()
     xvfb_log = open(out_dir / "xvfb.log", "wb")
-    xvfb, display = start_xvfb(xvfb_log)
+    xvfb, display = start_xvfb(xvfb_log, screen)
     session = None
     summary = []
     try:
