@@ -21,6 +21,13 @@ inline constexpr char Computer[] = "コンピュータ";
 inline constexpr char Player[] = "プレイヤー";
 inline constexpr char Close[] = "閉じる";
 
+// The window beside the main one while a game is offered to another device.
+inline constexpr char HostCaption[] = "ほかの端末と対戦";
+inline constexpr char HostPrompt[] =
+    "ほかの端末のブラウザーでこのリンクを開くか、QR コードを読み取ってください。";
+inline constexpr char Address[] = "アドレス";
+inline constexpr char Cancel[] = "キャンセル";
+
 inline QString Tr(std::string_view japanese)
 {
     const std::string_view shown = Language::Tr(japanese);

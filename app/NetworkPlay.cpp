@@ -1,0 +1,103 @@
+#include "NetworkPlay.h"
+
+#include "Language.h"
+#include "Match.h"
+#include "TerminalTexts.h"
+
+#include <cstdio>
+
+namespace {
+
+void Say(const char* sentence, const QString& argument)
+{
+    std::fputs(Language::Tr(sentence, argument.toStdString()).c_str(), stderr);
+}
+
+QString SiteFolderOf(const CommandLine::NetworkGame& asked)
+{
+    return asked.siteFolder.isEmpty() ? QStringLiteral(ZANPORU_SITE_DIR) : asked.siteFolder;
+}
+
+} // namespace
+
+bool NetworkPlay::CanHost(const CommandLine::NetworkGame& asked)
+{
+    if (asked.role != CommandLine::NetworkGame::Role::Host ||
+        SiteFolder(SiteFolderOf(asked)).IsUsable()) {
+        return true;
+    }
+    Say(TerminalTexts::NoSite, SiteFolderOf(asked));
+    return false;
+}
+
+bool NetworkPlay::Start(const CommandLine::NetworkGame& asked, Match& match)
+{
+    match_ = &match;
+    if (asked.role == CommandLine::NetworkGame::Role::Host) {
+        // A named address is the only one; otherwise every one of the
+        // machine's may be chosen, the first private one to begin with.
+        const QList<QHostAddress> addresses =
+            asked.address.isNull() ? MachineAddresses() : QList<QHostAddress>{asked.address};
+        const QHostAddress address =
+            asked.address.isNull() ? ChooseHostAddress(addresses) : asked.address;
+        options_.siteFolder = SiteFolderOf(asked);
+        if (!Offer(address)) {
+            return false;
+        }
+        hostWindow_ = std::make_unique<HostWindow>(addresses, address);
+        hostWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+        hostWindow_->ShowLink(host_->Link().Text());
+        QObject::connect(hostWindow_.get(), &HostWindow::addressChosen,
+                         [this](const QHostAddress& chosen) {
+                             if (chosen != options_.address && Offer(chosen)) {
+                                 hostWindow_->ShowLink(host_->Link().Text());
+                             }
+                         });
+        // Withdrawn: the game against the computer, as after a restart.
+        QObject::connect(hostWindow_.get(), &HostWindow::cancelled,
+                         [this] { match_->StartBtn_Click(); });
+    } else if (asked.role == CommandLine::NetworkGame::Role::Join) {
+        guest_ = std::make_unique<GuestClient>(asked.link, NetTimings{}, random_, sha256_,
+                                               match.RemoteEvents());
+        match.StartRemote(guest_->Session());
+        QObject::connect(guest_.get(), &GuestClient::hostAwayChanged,
+                         [this](bool away) { match_->RemoteAway(away); });
+        guest_->Start();
+    }
+    return true;
+}
+
+// Until a guest joins, the offer may move to another address: a new port and
+// a new session, with a new link.
+bool NetworkPlay::Offer(const QHostAddress& address)
+{
+    options_.address = address;
+    host_.reset();
+    host_ = std::make_unique<HostServer>(options_, random_, sha256_, match_->RemoteEvents());
+    match_->StartRemote(host_->Session());
+    QString why;
+    if (!host_->Start(&why)) {
+        Say(TerminalTexts::CannotListen, address.toString());
+        return false;
+    }
+    QObject::connect(host_.get(), &HostServer::guestAwayChanged,
+                     [this](bool away) { match_->RemoteAway(away); });
+    QObject::connect(host_.get(), &HostServer::guestJoined, [this] {
+        if (hostWindow_) {
+            hostWindow_->Dismiss();
+        }
+    });
+    // One line, for a person to pass on or a script to read.
+    std::fputs((host_->Link().Text() + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+void NetworkPlay::ShowBeside(const QWidget& window)
+{
+    if (!hostWindow_) {
+        return;
+    }
+    hostWindow_->move(window.frameGeometry().topRight() + QPoint(16, 0));
+    hostWindow_->show();
+}
