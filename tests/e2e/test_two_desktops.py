@@ -4,7 +4,8 @@
     test_two_desktops.py PATH/TO/zanporu [--keep-shots]
 
 One run of the game hosts on the loopback address (zanporu --host), and a
-second joins it by the link the first printed (zanporu --join LINK), both on
+second joins it by the link the first printed (zanporu --join LINK), at which
+the host's window with the link goes; both on
 one private X display inside one D-Bus session, side by side. Both place
 their fleets, fire in turn until a third ship is sunk, and each screen is
 checked after every step, its cells from screenshots and its labels from the
@@ -38,6 +39,7 @@ OTHER_TURN = "相手の攻撃を待っています"
 YOU_WIN = "あなたの勝利 ！！"
 OTHER_WINS = "相手の勝利 T_T"
 GUEST_AT = (700, 0)  # the guest's window, beside the host's
+LINK_WINDOW = "ほかの端末と対戦"  # the host's window with the link, until the guest joins
 
 
 class Device(Program):
@@ -170,8 +172,10 @@ def play_two(binary, out_dir, keep_shots, groups):
             link = host.first_line()
             check(link.startswith("http://127.0.0.1:") and "/#k=" in link,
                   f"the host printed {link!r}, not a link")
+            host.wait_for_window(LINK_WINDOW)
             with Device(binary, shots, pictures, "guest", ["--join", link.strip()],
                         GUEST_AT) as guest:
+                host.wait_for_no_window(LINK_WINDOW)
                 whole_game(host, guest)
     except Exception as error:
         detail = str(error) if isinstance(error, Failure) else traceback.format_exc().rstrip()
