@@ -1,0 +1,89 @@
+#include "RelayClient.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString Room = QStringLiteral("00112233445566778899aabbccddeeff");
+const QString Secret = QStringLiteral("c0ffee00c0ffee00c0ffee00c0ffee00");
+const QString Paired = QStringLiteral("zp1 0 paired");
+
+} // namespace
+
+// The relay as its own program: how it ends on a signal, and what it writes.
+class RelayProcessTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void goesAwayOnASignal_data();
+    void goesAwayOnASignal();
+};
+
+void RelayProcessTest::goesAwayOnASignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void RelayProcessTest::goesAwayOnASignal()
+{
+    QFETCH(int, signal);
+    QProcess relay;
+    relay.setProcessChannelMode(QProcess::SeparateChannels);
+    relay.start(QStringLiteral(ZANPORU_RELAY),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--address"),
+                 QStringLiteral("127.0.0.1")});
+    QVERIFY(relay.waitForStarted(5000));
+    QByteArray log;
+    quint16 port = 0;
+    QVERIFY(RelayClient::WaitFor(
+        [&] {
+            log += relay.readAllStandardError();
+            const auto match = QRegularExpression(QStringLiteral("port (\\d+)")).match(log);
+            port = match.hasMatch() ? match.captured(1).toUShort() : 0;
+            return port != 0;
+        },
+        5000));
+
+    RelayClient first;
+    RelayClient second;
+    QVERIFY(first.Open(port, Room));
+    first.socket->sendTextMessage(QStringLiteral("zp1 0 join ") + Secret);
+    QTest::qWait(50);
+    QVERIFY(second.Open(port, Room));
+    second.socket->sendTextMessage(QStringLiteral("zp1 0 join ") + Secret);
+    QVERIFY(RelayClient::WaitFor([&] { return second.lines.contains(Paired); }));
+    const QString line = QStringLiteral("zp1 4 shot 1 2 33");
+    first.socket->sendTextMessage(line);
+    QVERIFY(RelayClient::WaitFor([&] { return second.lines.contains(line); }));
+    // A refusal is logged too, with its reason only.
+    RelayClient wrong;
+    QVERIFY(wrong.Open(port, Room));
+    wrong.socket->sendTextMessage(QStringLiteral("zp1 0 join ") + QString(32, u'e'));
+    QVERIFY(RelayClient::WaitFor([&] { return wrong.closed; }));
+
+    ::kill(static_cast<pid_t>(relay.processId()), signal);
+    QVERIFY(RelayClient::WaitFor([&] { return first.closed && second.closed; }));
+    QCOMPARE(first.CloseCode(), int(QWebSocketProtocol::CloseCodeGoingAway));
+    QCOMPARE(second.CloseCode(), int(QWebSocketProtocol::CloseCodeGoingAway));
+    QCOMPARE(first.socket->closeReason(), QStringLiteral("going away"));
+    QVERIFY(relay.state() == QProcess::NotRunning || relay.waitForFinished(5000));
+    QCOMPARE(relay.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(relay.exitCode(), 0);
+
+    log += relay.readAllStandardError() + relay.readAllStandardOutput();
+    QVERIFY2(log.contains("wrong secret"), log.constData());
+    QVERIFY2(log.contains("Going away"), log.constData());
+    for (const QString& hidden : {Secret, QString(32, u'e'), line, Room}) {
+        QVERIFY2(!log.contains(hidden.toLatin1()), qPrintable(hidden));
+    }
+}
+
+QTEST_GUILESS_MAIN(RelayProcessTest)
+#include "tst_relay_process.moc"
