@@ -28,6 +28,9 @@ struct RelayOptions
     int linesPerSecond = 20;
     int connectionsPerAddress = 16; // 0: no limit (behind a proxy, which limits instead)
     int connections = 20000;        // in all, sockets and requests for files
+    // Rooms kept at once, with members or waiting for them to come back: a
+    // bound on the memory that joins to new rooms can take.
+    int rooms = 100000;
 };
 
 // The close codes a member's socket ends with, besides the standard ones:
@@ -44,4 +47,5 @@ inline constexpr int Full = 4006;        // both members are there and answer
 inline constexpr int TooFast = 4007;     // more lines than the rate allows
 inline constexpr int Idle = 4008;        // the room had no line for too long
 inline constexpr int Replaced = 4009;    // a member's seat taken by its own new connection
+inline constexpr int NoRoomLeft = 4010;  // the relay holds as many rooms as it may
 } // namespace RelayClose

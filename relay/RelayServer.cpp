@@ -344,6 +344,10 @@ void RelayServer::Join(QWebSocket* socket, const QString& text)
     const QByteArray id = members_.at(socket).wanted;
     auto found = rooms_.find(id);
     if (found == rooms_.end()) {
+        if (static_cast<qsizetype>(rooms_.size()) >= options_.rooms) {
+            Drop(socket, RelayClose::NoRoomLeft, QStringLiteral("no room left"));
+            return;
+        }
         Room room;
         room.secret = secret;
         room.lastLine.start();

@@ -93,7 +93,8 @@ int main(int argc, char* argv[])
         options.port = static_cast<quint16>(port);
     }
     if (!ReadCount(parser, QStringLiteral("per-address"), &options.connectionsPerAddress) ||
-        !ReadCount(parser, QStringLiteral("connections"), &options.connections)) {
+        !ReadCount(parser, QStringLiteral("connections"), &options.connections) ||
+        !ReadCount(parser, QStringLiteral("rooms"), &options.rooms)) {
         return 2;
     }
 

@@ -118,6 +118,7 @@ void RelayTest::forwardsLinesUnread()
 
 void RelayTest::refusesWithItsCloseCode_data()
 {
+    QTest::addColumn<int>("rooms");           // the rooms the relay may hold
     QTest::addColumn<QStringList>("origins"); // the relay's allow-list
     QTest::addColumn<QString>("origin");      // the newcomer's page
     QTest::addColumn<QString>("room");
@@ -129,45 +130,51 @@ void RelayTest::refusesWithItsCloseCode_data()
     const QStringList listed{QStringLiteral("https://play.example")};
     const QString self = QStringLiteral("http://127.0.0.1:%1");
     QTest::newRow("a third member")
-        << none << QString() << RoomA << JoinLine(SecretA) << QString() << RelayClose::Full;
-    QTest::newRow("a wrong secret")
-        << none << QString() << RoomA << JoinLine(SecretB) << QString() << RelayClose::WrongSecret;
+        << 100 << none << QString() << RoomA << JoinLine(SecretA) << QString() << RelayClose::Full;
+    QTest::newRow("a wrong secret") << 100 << none << QString() << RoomA << JoinLine(SecretB)
+                                    << QString() << RelayClose::WrongSecret;
     QTest::newRow("a secret one digit off")
-        << none << QString() << RoomA << JoinLine(SecretA.left(31) + u'b') << QString()
+        << 100 << none << QString() << RoomA << JoinLine(SecretA.left(31) + u'b') << QString()
         << RelayClose::WrongSecret;
     QTest::newRow("a first line that is no join")
-        << none << QString() << RoomB
+        << 100 << none << QString() << RoomB
         << (QStringLiteral("zp1 0 hello 1 1 ") + SecretA + QStringLiteral(" 0")) << QString()
         << RelayClose::BadJoin;
     QTest::newRow("a secret in upper case")
-        << none << QString() << RoomB << JoinLine(SecretA.toUpper()) << QString()
+        << 100 << none << QString() << RoomB << JoinLine(SecretA.toUpper()) << QString()
         << RelayClose::BadJoin;
     QTest::newRow("no join line in time")
-        << none << QString() << RoomB << QString() << QString() << RelayClose::NoJoin;
-    QTest::newRow("no room") << none << QString() << QString() << JoinLine(SecretB) << QString()
-                             << RelayClose::BadRoom;
-    QTest::newRow("a room id too short") << none << QString() << RoomB.left(31) << JoinLine(SecretB)
-                                         << QString() << RelayClose::BadRoom;
+        << 100 << none << QString() << RoomB << QString() << QString() << RelayClose::NoJoin;
+    QTest::newRow("no room") << 100 << none << QString() << QString() << JoinLine(SecretB)
+                             << QString() << RelayClose::BadRoom;
+    QTest::newRow("a room id too short") << 100 << none << QString() << RoomB.left(31)
+                                         << JoinLine(SecretB) << QString() << RelayClose::BadRoom;
     QTest::newRow("a room id in upper case")
-        << none << QString() << RoomB.toUpper() << JoinLine(SecretB) << QString()
+        << 100 << none << QString() << RoomB.toUpper() << JoinLine(SecretB) << QString()
         << RelayClose::BadRoom;
     QTest::newRow("a page of another site")
-        << none << QStringLiteral("http://evil.example") << RoomB << JoinLine(SecretB) << QString()
-        << RelayClose::Origin;
+        << 100 << none << QStringLiteral("http://evil.example") << RoomB << JoinLine(SecretB)
+        << QString() << RelayClose::Origin;
     QTest::newRow("a page not on the list")
-        << listed << self << RoomB << JoinLine(SecretB) << QString() << RelayClose::Origin;
+        << 100 << listed << self << RoomB << JoinLine(SecretB) << QString() << RelayClose::Origin;
     QTest::newRow("a binary frame")
-        << none << QString() << RoomB << JoinLine(SecretB) << QStringLiteral("binary")
+        << 100 << none << QString() << RoomB << JoinLine(SecretB) << QStringLiteral("binary")
         << int(QWebSocketProtocol::CloseCodeDatatypeNotSupported);
     QTest::newRow("a line of 4097 bytes")
-        << none << QString() << RoomB << JoinLine(SecretB) << QStringLiteral("big")
+        << 100 << none << QString() << RoomB << JoinLine(SecretB) << QStringLiteral("big")
         << int(QWebSocketProtocol::CloseCodeTooMuchData);
-    QTest::newRow("a flood") << none << QString() << RoomB << JoinLine(SecretB)
+    QTest::newRow("a flood") << 100 << none << QString() << RoomB << JoinLine(SecretB)
                              << QStringLiteral("flood") << RelayClose::TooFast;
+    QTest::newRow("a new room past the last")
+        << 1 << none << QString() << RoomB << JoinLine(SecretB) << QString()
+        << RelayClose::NoRoomLeft;
+    QTest::newRow("the last room's third member")
+        << 1 << none << QString() << RoomA << JoinLine(SecretA) << QString() << RelayClose::Full;
 }
 
 void RelayTest::refusesWithItsCloseCode()
 {
+    QFETCH(int, rooms);
     QFETCH(QStringList, origins);
     QFETCH(QString, origin);
     QFETCH(QString, room);
@@ -176,6 +183,7 @@ void RelayTest::refusesWithItsCloseCode()
     QFETCH(int, code);
 
     RelayOptions options = ShortOptions();
+    options.rooms = rooms;
     options.origins = origins;
     RelayServer relay(options);
     QString error;

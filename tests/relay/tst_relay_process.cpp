@@ -22,6 +22,8 @@ class RelayProcessTest : public QObject
 private slots:
     void goesAwayOnASignal_data();
     void goesAwayOnASignal();
+    void refusesABadCommandLine_data();
+    void refusesABadCommandLine();
 };
 
 void RelayProcessTest::goesAwayOnASignal_data()
@@ -83,6 +85,50 @@ void RelayProcessTest::goesAwayOnASignal()
     for (const QString& hidden : {Secret, QString(32, u'e'), line, Room}) {
         QVERIFY2(!log.contains(hidden.toLatin1()), qPrintable(hidden));
     }
+}
+
+void RelayProcessTest::refusesABadCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QString port = QStringLiteral("--port");
+    QTest::newRow("a port too high")
+        << QStringList{port, QStringLiteral("65536")} << 2 << QStringLiteral("--port");
+    QTest::newRow("a port that is no number")
+        << QStringList{port, QStringLiteral("http")} << 2 << QStringLiteral("--port");
+    QTest::newRow("an address that is none")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("localhost")} << 2
+        << QStringLiteral("--address");
+    QTest::newRow("an origin with a path")
+        << QStringList{QStringLiteral("--origin"), QStringLiteral("https://play.example/game")} << 2
+        << QStringLiteral("--origin");
+    QTest::newRow("an origin of no web page")
+        << QStringList{QStringLiteral("--origin"), QStringLiteral("ftp://play.example")} << 2
+        << QStringLiteral("--origin");
+    QTest::newRow("a limit below nothing")
+        << QStringList{QStringLiteral("--per-address"), QStringLiteral("-1")} << 2
+        << QStringLiteral("--per-address");
+    QTest::newRow("an argument of no option")
+        << QStringList{QStringLiteral("8080")} << 2 << QStringLiteral("8080");
+    QTest::newRow("a site folder not there")
+        << QStringList{port, QStringLiteral("0"), QStringLiteral("--site"),
+                       QStringLiteral("/nonexistent/site")}
+        << 1 << QStringLiteral("/nonexistent/site");
+}
+
+void RelayProcessTest::refusesABadCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QProcess relay;
+    relay.start(QStringLiteral(ZANPORU_RELAY), arguments);
+    QVERIFY(relay.waitForFinished(5000));
+    QCOMPARE(relay.exitCode(), exitCode);
+    const QByteArray error = relay.readAllStandardError();
+    QVERIFY2(error.contains(says.toUtf8()), error.constData());
+    QVERIFY2(!error.contains("Listening"), error.constData());
 }
 
 QTEST_GUILESS_MAIN(RelayProcessTest)
