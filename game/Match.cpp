@@ -90,10 +90,17 @@ void Match::End()
     screen_.Show(shown);
 }
 
+// A handler that throws still ends its event: what it changed before is
+// shown, and the events after it are shown as ever.
 template <typename Handler> void Match::Handle(MatchChanges::Cause cause, Handler&& handler)
 {
     Begin(cause);
-    handler();
+    try {
+        handler();
+    } catch (...) {
+        End();
+        throw;
+    }
     End();
 }
 

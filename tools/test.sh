@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game with warnings as errors and runs
 # every test: the rules, the window on Qt's offscreen platform, and the real
-# program on a virtual display, and the page in headless Chromium and Firefox.
+# program on a virtual display, and the page in headless Chromium, Firefox and
+# WebKitGTK.
 # The rules and the window are then built and run once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and under ThreadSanitizer.
 set -euo pipefail

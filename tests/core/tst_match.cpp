@@ -517,6 +517,22 @@ private slots:
         CheckScreenAgrees();
     }
 
+    // A press whose handler fails halfway (here the computer's reply, which
+    // finds no draw left) still hands over what it changed, and the match
+    // goes on showing the events after it.
+    void aFailedPressIsStillShown()
+    {
+        Start(false, {u"A1"_s, u"B1"_s, u"C1"_s}, {u"右 A1"_s, u"右 B1"_s, u"右 C1"_s});
+        const std::size_t shownBefore = screen_->shown.size();
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, PressCell(*match_, u"左 F6"_s));
+        QCOMPARE(screen_->shown.size(), shownBefore + 1);
+        QCOMPARE(Pictures(screen_->shown.back()), QStringList{u"左 F6 miss"_s});
+        CheckScreenAgrees();
+        match_->StartBtn_Click();
+        QCOMPARE(screen_->shown.size(), shownBefore + 2);
+        CheckScreenAgrees();
+    }
+
     // A cell number outside the board is refused before anything changes.
     void cellsOutsideTheBoardAreRefused()
     {

@@ -9,6 +9,7 @@
 // A broken invariant names its seed and line, and how to replay up to it.
 
 #include "RemoteSessionPair.h"
+#include "SoakSettings.h"
 
 #include <QTest>
 
@@ -350,34 +351,13 @@ class TestRemoteSoak : public QObject
 {
     Q_OBJECT
 
-    static int LineCount()
-    {
-        bool ok = false;
-        const int count = qEnvironmentVariableIntValue("ZANPORU_SOAK_EVENTS", &ok);
-        return ok && count > 0 ? count : 5000;
-    }
-
-    static QList<quint64> Seeds()
-    {
-        const QByteArray given = qgetenv("ZANPORU_SOAK_SEED");
-        bool ok = false;
-        const quint64 seed = given.toULongLong(&ok);
-        return ok ? QList<quint64>{seed} : QList<quint64>{1, 2, 3, 4};
-    }
-
 private slots:
-    void randomLines_data()
-    {
-        QTest::addColumn<quint64>("seed");
-        for (const quint64 seed : Seeds()) {
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
-        }
-    }
+    void randomLines_data() { SoakSettings::AddSeedRows(); }
 
     void randomLines()
     {
         QFETCH(quint64, seed);
-        const int lineCount = LineCount();
+        const int lineCount = SoakSettings::EventCount();
         Soak soak(seed);
         while (soak.lines < lineCount) {
             const std::string broken = soak.Step();

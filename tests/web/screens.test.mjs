@@ -245,7 +245,15 @@ describe('the dialog\'s frame', () => {
             // Once the open dialog has been drawn (WebKitGTK may take a frame).
             await game.page.evaluate(() => new Promise((resolve) =>
                 requestAnimationFrame(() => requestAnimationFrame(resolve))));
-            const frame = await (await game.page.$('#Frame2')).screenshot({encoding: 'base64'});
+            // The frame's left edge and a pixel either side of it, cut from the
+            // whole screen: a crop to the element's own box may lose a line
+            // that falls on a fraction of a pixel.
+            const box = await game.page.$eval('#Frame2', (frame) => {
+                const {x, y, height} = frame.getBoundingClientRect();
+                return {x, y, height};
+            });
+            const frame = await game.page.screenshot({encoding: 'base64', clip: {
+                x: Math.floor(box.x) - 1, y: Math.floor(box.y), width: 4, height: Math.floor(box.height)}});
             const edge = await site.canvas.evaluate(async (shot) => {
                 const picture = new Image();
                 picture.src = `data:image/png;base64,${shot}`;
@@ -254,7 +262,7 @@ describe('the dialog\'s frame', () => {
                 const context = canvas.getContext('2d');
                 context.drawImage(picture, 0, 0);
                 const rows = Math.floor(picture.height / 3);
-                const {data} = context.getImageData(0, rows, 2, rows);
+                const {data} = context.getImageData(0, rows, picture.width, rows);
                 return Math.min(...data.filter((_, i) => i % 4 === 0));
             }, frame);
             assert.ok(edge < 0xd8, `the frame's left edge drawn: its darkest red ${edge}`);

@@ -11,6 +11,7 @@
 #include "FittedText.h"
 #include "Form1.h"
 #include "Language.h"
+#include "PaintedControl.h"
 #include "ScriptedRandom.h"
 
 #include <QApplication>
@@ -22,32 +23,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor Paper(255, 255, 255);
-
 QString FamilyFor(const QString& language)
 {
     return language == u"ja" ? u"Noto Sans CJK JP"_s : u"DejaVu Sans"_s;
-}
-
-QImage Paint(QWidget& control)
-{
-    QImage image(control.size(), QImage::Format_RGB32);
-    image.fill(Paper);
-    control.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-QRect Difference(const QImage& a, const QImage& b)
-{
-    QRect ink;
-    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                ink |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return ink;
 }
 
 // Whether the caption, drawn in this font, runs whole inside the control: a

@@ -12,6 +12,7 @@
 #include "Form1.h"
 #include "GlobalVariables.h"
 #include "RandomSource.h"
+#include "SoakSettings.h"
 #include "WindowDriver.h"
 
 #include <QApplication>
@@ -112,36 +113,13 @@ private:
         return {};
     }
 
-    // How many events each seed plays, and which seeds: from the environment
-    // when given there, so that a long run or a replay needs no rebuild.
-    static int EventCount()
-    {
-        bool ok = false;
-        const int count = qEnvironmentVariableIntValue("ZANPORU_SOAK_EVENTS", &ok);
-        return ok && count > 0 ? count : 5000;
-    }
-
-    static QList<quint64> Seeds()
-    {
-        const QByteArray given = qgetenv("ZANPORU_SOAK_SEED");
-        bool ok = false;
-        const quint64 seed = given.toULongLong(&ok);
-        return ok ? QList<quint64>{seed} : QList<quint64>{1, 2, 3, 4};
-    }
-
 private slots:
-    void randomClicking_data()
-    {
-        QTest::addColumn<quint64>("seed");
-        for (const quint64 seed : Seeds()) {
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
-        }
-    }
+    void randomClicking_data() { SoakSettings::AddSeedRows(); }
 
     void randomClicking()
     {
         QFETCH(quint64, seed);
-        const int eventCount = EventCount();
+        const int eventCount = SoakSettings::EventCount();
         FixedSeedRandom gameRandom(seed);
         Form1 form(gameRandom);
         form.show();

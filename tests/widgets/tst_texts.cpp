@@ -10,6 +10,7 @@
 #include "ExpectedTexts.h"
 #include "Form1.h"
 #include "Language.h"
+#include "PaintedControl.h"
 #include "ScriptedRandom.h"
 #include "Texts.h"
 
@@ -35,30 +36,6 @@ const QString LatinFamily = u"DejaVu Sans"_s;
 QString FamilyFor(const QString& language)
 {
     return language == u"ja" ? Family : LatinFamily;
-}
-const QColor Paper(255, 255, 255);
-
-// The control painted on its own, over white paper.
-QImage Paint(QWidget& control)
-{
-    QImage image(control.size(), QImage::Format_RGB32);
-    image.fill(Paper);
-    control.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-// The smallest rectangle holding every pixel in which the two pictures differ.
-QRect Difference(const QImage& a, const QImage& b)
-{
-    QRect ink;
-    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                ink |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return ink;
 }
 
 QRect Ink(const QImage& image)
