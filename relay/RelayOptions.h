@@ -18,7 +18,7 @@ struct RelayOptions
     QStringList origins; // pages allowed to open a socket; empty: the request's own host
 
     Duration handshake{5000}; // from a connection to its request head, and to its join line
-    Duration ping{20000};     // every member is pinged this often
+    Duration ping{20000};     // every member is pinged this often; silent for three, it is dropped
     Duration probe{2000};     // a member has this long to answer when a newcomer asks for its seat
     Duration idleRoom{std::chrono::hours(2)}; // a room without a line this long is forgotten
 

@@ -55,11 +55,7 @@ RelayServer::RelayServer(const RelayOptions& options, QObject* parent)
     sweep_.setInterval(sweepEvery);
     connect(&sweep_, &QTimer::timeout, this, &RelayServer::Sweep);
     ping_.setInterval(options_.ping);
-    connect(&ping_, &QTimer::timeout, this, [this] {
-        for (const auto& [socket, member] : members_) {
-            socket->ping();
-        }
-    });
+    connect(&ping_, &QTimer::timeout, this, &RelayServer::KeepAlive);
 }
 
 RelayServer::~RelayServer() = default;
@@ -277,6 +273,27 @@ void RelayServer::TakeSocket()
                 }
             });
         }
+    }
+}
+
+void RelayServer::KeepAlive()
+{
+    // A connection that answers nothing for three pings is dead without a
+    // word (a phone gone from its network): it would hold its descriptor
+    // and its seat until its room expired.
+    std::vector<QWebSocket*> dead;
+    for (const auto& [socket, member] : members_) {
+        if (member.heard.hasExpired(3 * options_.ping.count())) {
+            dead.push_back(socket);
+        } else {
+            socket->ping();
+        }
+    }
+    for (QWebSocket* socket : dead) {
+        Leave(socket);
+        members_.erase(socket);
+        qInfo("Closed a socket: silent.");
+        socket->abort();
     }
 }
 

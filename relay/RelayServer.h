@@ -78,6 +78,7 @@ private:
     bool OriginAllowed(QWebSocket* socket) const;
     void Sweep();
     void Heard(QWebSocket* socket);
+    void KeepAlive();
     void FinishStop();
 
     RelayOptions options_;

@@ -77,6 +77,7 @@ private slots:
     void refusesWithItsCloseCode_data();
     void refusesWithItsCloseCode();
     void takesAMemberBackAfterItsConnectionClosed();
+    void dropsAMemberThatAnswersNothing();
     void limitsConnectionsPerAddress();
     void dropsARequestThatNeverEnds();
     void forgetsAnIdleRoom();
@@ -236,6 +237,43 @@ void RelayTest::takesAMemberBackAfterItsConnectionClosed()
     pair.first.socket->sendTextMessage(QStringLiteral("zp1 3 shot 1 2 5"));
     QVERIFY(RelayClient::WaitFor([&] { return back.lines.size() == 2; }));
     QCOMPARE(back.lines.back(), QStringLiteral("zp1 3 shot 1 2 5"));
+}
+
+void RelayTest::dropsAMemberThatAnswersNothing()
+{
+    RelayOptions options = ShortOptions();
+    options.ping = 100ms;
+    RelayServer relay(options);
+    QString error;
+    QVERIFY2(relay.Start(&error), qPrintable(error));
+    Pair pair;
+    QVERIFY(pair.Join(relay.Port(), RoomA, SecretA));
+
+    // A member whose device went away: it joined, and answers no ping.
+    QTcpSocket mute;
+    mute.connectToHost(QHostAddress::LocalHost, relay.Port());
+    QVERIFY(mute.waitForConnected(2000));
+    mute.write("GET /ws?room=" + RoomB.toLatin1() +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray answer;
+    QVERIFY(RelayClient::WaitFor([&] {
+        answer += mute.readAll();
+        return answer.contains("\r\n\r\n");
+    }));
+    QVERIFY2(answer.startsWith("HTTP/1.1 101"), answer.constData());
+    const QByteArray join = JoinLine(SecretB).toLatin1();
+    // One text frame, masked with a mask of zeros as a client must mask.
+    mute.write(QByteArray("\x81") + char(0x80 | join.size()) + QByteArray(4, '\0') + join);
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(RelayClient::WaitFor([&] {
+        mute.readAll();
+        return mute.state() == QAbstractSocket::UnconnectedState;
+    }));
+    QVERIFY(waited.elapsed() >= 250);
+    // The members that answer stay.
+    QVERIFY(pair.StillForwards(QStringLiteral("after")));
 }
 
 void RelayTest::limitsConnectionsPerAddress()
