@@ -1,5 +1,7 @@
 #include "HostServer.h"
 
+#include "HttpExchange.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -9,92 +11,9 @@
 
 namespace {
 
-// A request head larger than this is no request of the page.
-constexpr qsizetype MaxHeadBytes = 8192;
 // Requests open at once: a browser asks for a handful of files, six at a
 // time at most; connections beyond these are closed unanswered.
 constexpr qsizetype MaxOpenRequests = 32;
-
-QByteArray ReasonOf(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 304:
-        return "Not Modified";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 431:
-        return "Request Header Fields Too Large";
-    }
-    return "Error";
-}
-
-void Respond(QTcpSocket* socket, int status, const QList<QPair<QByteArray, QByteArray>>& headers,
-             const QByteArray& body = {})
-{
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonOf(status) + "\r\n";
-    bool hasLength = false;
-    for (const auto& [name, value] : headers) {
-        out += name + ": " + value + "\r\n";
-        hasLength = hasLength || name == "Content-Length";
-    }
-    if (!hasLength && status != 304) {
-        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    }
-    // One request per connection: the page asks for a handful of files.
-    out += "Connection: close\r\n\r\n" + body;
-    socket->write(out);
-    socket->disconnectFromHost();
-}
-
-struct RequestHead
-{
-    QByteArray method;
-    QByteArray target;
-    std::map<QByteArray, QByteArray> headers; // names in lower case
-};
-
-std::optional<RequestHead> ParseHead(const QByteArray& head)
-{
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> words = lines.front().trimmed().split(' ');
-    if (words.size() != 3 || (words[2] != "HTTP/1.1" && words[2] != "HTTP/1.0")) {
-        return std::nullopt;
-    }
-    RequestHead request{words[0], words[1], {}};
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        if (line.isEmpty()) {
-            continue;
-        }
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) {
-            return std::nullopt;
-        }
-        request.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
-    }
-    return request;
-}
-
-QByteArray HeaderOf(const RequestHead& request, const QByteArray& name)
-{
-    const auto found = request.headers.find(name);
-    return found == request.headers.end() ? QByteArray() : found->second;
-}
-
-bool AsksForSocket(const RequestHead& request)
-{
-    const QByteArray path = request.target.left(
-        request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
-    return path == "/ws" && HeaderOf(request, "upgrade").toLower().split(',').contains("websocket");
-}
 
 } // namespace
 
@@ -201,10 +120,10 @@ void HostServer::ReadRequestHead(QTcpSocket* socket)
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     const QByteArray head = seen.left(end);
     const std::optional<RequestHead> request = ParseHead(head);
-    if (request && AsksForSocket(*request)) {
+    if (request && request->AsksForSocket()) {
         // Only the page this host served may open the socket: a page of any
         // other site the guest's browser has open would send its own origin.
-        if (HeaderOf(*request, "origin") != Link().Origin().toLatin1() ||
+        if (request->Header("origin") != Link().Origin().toLatin1() ||
             session_.State().phase == SessionPhase::Ended) {
             socket->read(end + 4);
             Respond(socket, 403, {});
@@ -227,7 +146,7 @@ void HostServer::AnswerFile(QTcpSocket* socket, const QByteArray& head)
         return;
     }
     const SiteResponse response =
-        site_.Answer({request->method, request->target, HeaderOf(*request, "if-none-match")});
+        site_.Answer({request->method, request->target, request->Header("if-none-match")});
     Respond(socket, response.status, response.headers, response.body);
 }
 
