@@ -15,6 +15,10 @@ namespace {
 // time at most; connections beyond these are closed unanswered.
 constexpr qsizetype MaxOpenRequests = 32;
 
+// How long a closing socket may take to exchange close frames with the other
+// side before its connection is cut.
+constexpr int CloseHandshakeMs = 1000;
+
 } // namespace
 
 HostServer::HostServer(const HostOptions& options, RandomBytes& random, const Sha256& sha256,
@@ -309,6 +313,7 @@ void HostServer::Drop(QWebSocket* socket, int closeCode, const QString& why)
 {
     peers_.erase(socket);
     socket->close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), why);
+    QTimer::singleShot(CloseHandshakeMs, socket, [socket] { socket->abort(); });
 }
 
 bool HostServer::Alive(QWebSocket* socket) const
@@ -363,6 +368,25 @@ void HostServer::HelloRejected(RejectReason reason)
     }
 }
 
+void HostServer::GameOver(SessionOutcome outcome,
+                          const std::array<bool, CellsPerBoard>& remoteFleet)
+{
+    SessionEventsRelay::GameOver(outcome, remoteFleet);
+    // Both fleets are open: nobody new needs the port. The guest's
+    // connection stays, so that a rematch may be agreed on it.
+    tcp_->close();
+}
+
+void HostServer::RematchBegins(std::uint32_t game)
+{
+    SessionEventsRelay::RematchBegins(game);
+    // The guest may need to connect again during the new game; the link it
+    // holds names this port.
+    if (!tcp_->listen(options_.address, port_)) {
+        qWarning("Cannot listen again on port %u: %s", port_, qPrintable(tcp_->errorString()));
+    }
+}
+
 void HostServer::SessionEnded(SessionOutcome outcome, LeaveReason reason)
 {
     SessionEventsRelay::SessionEnded(outcome, reason);
@@ -385,8 +409,13 @@ void HostServer::Stop()
     }
     peers_.clear();
     for (QWebSocket* socket : open) {
+        // The other side answers the close frame and the connection ends;
+        // one that does not answer in time is cut.
         socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("the game is over"));
+        QTimer::singleShot(CloseHandshakeMs, socket, [socket] { socket->abort(); });
     }
+    // Requests for files still open; a socket's connection is its own
+    // child once the socket server has taken it, not among these.
     for (QTcpSocket* socket : tcp_->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
         socket->abort();
     }
