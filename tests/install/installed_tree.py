@@ -96,6 +96,21 @@ def check(prefix, bindirs, version, installed_at):
                f"Exec={exec_path}, but the program is installed as {program.relative_to(prefix)}")
     check_that(os.access(program, os.X_OK), f"{program.relative_to(prefix)} is not executable")
 
+    # The entry's one action offers a game to another device: the same
+    # program with --host, named in English and in Japanese as the entry is.
+    check_that(entry.get("Actions") == "host;", f"Actions={entry.get('Actions')!r}, expected 'host;'")
+    parser = configparser.ConfigParser(interpolation=None, strict=True)
+    parser.optionxform = str
+    parser.read(desktop, encoding="utf-8")
+    check_that(parser.has_section("Desktop Action host"), "the menu entry has no [Desktop Action host]")
+    action = parser["Desktop Action host"]
+    check_that(action.get("Exec") == f"{exec_path} --host",
+               f"the action's Exec={action.get('Exec')!r}, expected '{exec_path} --host'")
+    check_that(action.get("Name") == "Play with another device",
+               f"the action's Name={action.get('Name')!r} is not its English")
+    check_that(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", action.get("Name[ja]", "")),
+               f"the action's Name[ja]={action.get('Name[ja]')!r} is not Japanese")
+
     # The icon the entry names, at every size of the theme, each as large as
     # its folder says.
     from PIL import Image
