@@ -15,10 +15,6 @@ namespace {
 // time at most; connections beyond these are closed unanswered.
 constexpr qsizetype MaxOpenRequests = 32;
 
-// How long a closing socket may take to exchange close frames with the other
-// side before its connection is cut.
-constexpr int CloseHandshakeMs = 1000;
-
 } // namespace
 
 HostServer::HostServer(const HostOptions& options, RandomBytes& random, const Sha256& sha256,
@@ -313,7 +309,6 @@ void HostServer::Drop(QWebSocket* socket, int closeCode, const QString& why)
 {
     peers_.erase(socket);
     socket->close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), why);
-    QTimer::singleShot(CloseHandshakeMs, socket, [socket] { socket->abort(); });
 }
 
 bool HostServer::Alive(QWebSocket* socket) const
@@ -409,10 +404,7 @@ void HostServer::Stop()
     }
     peers_.clear();
     for (QWebSocket* socket : open) {
-        // The other side answers the close frame and the connection ends;
-        // one that does not answer in time is cut.
         socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("the game is over"));
-        QTimer::singleShot(CloseHandshakeMs, socket, [socket] { socket->abort(); });
     }
     // Requests for files still open; a socket's connection is its own
     // child once the socket server has taken it, not among these.
