@@ -166,9 +166,11 @@ void RemoteSession::Receive(std::string_view text)
     std::string_view unsealed = text;
     if (seal_ && text.size() <= MaxLineBytes) {
         // The seal is checked before anything of the line is read: a line
-        // that fails it was changed on the way, whatever it now says.
-        if (const std::optional<SealedText> sealed = SplitSeal(text)) {
-            const std::uint32_t seq = SeqOf(sealed->line);
+        // that fails it was changed on the way, whatever it now says. Only
+        // game lines are sealed; a connection line is read whole.
+        const std::optional<SealedText> sealed = SplitSeal(text);
+        const std::uint32_t seq = sealed ? SeqOf(sealed->line) : 0;
+        if (seq != 0) {
             if (!state_.linked) {
                 Refuse(RefusalKind::Turn, seq);
                 return;
