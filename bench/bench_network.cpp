@@ -249,8 +249,7 @@ int main(int argc, char* argv[])
         }
     }
     std::printf("%d whole games over loopback, host and guest in one process, %.1f s\n", games,
-                total.elapsed() / 1000.0,
-                guestLowDelay ? ", the guest's socket without delay" : "");
+                total.elapsed() / 1000.0);
     Report("host's shot until its answer", hostShots);
     Report("guest's shot until its answer", guestShots);
     return 0;
