@@ -9,7 +9,11 @@
 // Medians and 99th percentiles in milliseconds, without the window's
 // repaint, which bench_presses measures.
 //
-//   build/release/bench/bench_network [GAMES]
+//   build/release/bench/bench_network [GAMES] [--no-delay]
+//
+// --no-delay, for comparison, turns off Nagle's algorithm on every TCP socket
+// of the process once the guest has joined, the host's end of the connection
+// too, which the transport leaves on.
 
 #include "Board.h"
 #include "BoardGeometry.h"
@@ -27,6 +31,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +154,23 @@ void Report(const char* what, const std::vector<double>& values)
         *std::max_element(values.begin(), values.end()));
 }
 
+// Sets TCP_NODELAY on every TCP socket the process holds.
+void NoDelayEverywhere()
+{
+    for (int fd = 0; fd < 1024; ++fd) {
+        int type = 0;
+        socklen_t length = sizeof type;
+        sockaddr_storage address{};
+        socklen_t addressLength = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) == 0 &&
+            (address.ss_family == AF_INET || address.ss_family == AF_INET6)) {
+            const int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        }
+    }
+}
+
 bool Fail(const char* why, int game)
 {
     std::fprintf(stderr, "bench_network: game %d: %s\n", game, why);
@@ -154,7 +179,7 @@ bool Fail(const char* why, int game)
 
 // One offer, one connection, one game to its verified end. Every shot's round
 // trip goes into the shooter's list.
-bool PlayGame(int number, const QString& site, QRandomGenerator& random, Device& host,
+bool PlayGame(int number, const QString& site, bool noDelay, QRandomGenerator& random, Device& host,
               Device& guest, std::vector<double>& hostShots, std::vector<double>& guestShots)
 {
     SystemRandomBytes bytes;
@@ -174,6 +199,9 @@ bool PlayGame(int number, const QString& site, QRandomGenerator& random, Device&
     if (!RunUntil(
             [&] { return server->Session().State().linked && client->Session().State().linked; })) {
         return Fail("the guest never joined", number);
+    }
+    if (noDelay) {
+        NoDelayEverywhere();
     }
     for (Device* device : {&host, &guest}) {
         const std::vector<int> cells = Shuffled(random);
@@ -224,7 +252,14 @@ bool PlayGame(int number, const QString& site, QRandomGenerator& random, Device&
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int games = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool noDelay = args.removeAll(QStringLiteral("--no-delay")) > 0;
+    bool number = true;
+    const int games = args.isEmpty() ? 100 : args.first().toInt(&number);
+    if (args.size() > 1 || !number || games < 1) {
+        std::fprintf(stderr, "usage: bench_network [GAMES] [--no-delay]\n");
+        return 2;
+    }
     // The host needs the page's first file to offer a game; the guest here
     // never asks for it.
     QTemporaryDir folder;
@@ -244,12 +279,12 @@ int main(int argc, char* argv[])
     QElapsedTimer total;
     total.start();
     for (int game = 1; game <= games; ++game) {
-        if (!PlayGame(game, folder.path(), random, host, guest, hostShots, guestShots)) {
+        if (!PlayGame(game, folder.path(), noDelay, random, host, guest, hostShots, guestShots)) {
             return 1;
         }
     }
-    std::printf("%d whole games over loopback, host and guest in one process, %.1f s\n", games,
-                total.elapsed() / 1000.0);
+    std::printf("%d whole games over loopback, host and guest in one process, %.1f s%s\n", games,
+                total.elapsed() / 1000.0, noDelay ? ", no delay on any socket" : "");
     Report("host's shot until its answer", hostShots);
     Report("guest's shot until its answer", guestShots);
     return 0;
