@@ -4,6 +4,7 @@ against a bare Qt window of the same size with one Japanese label and two
 buttons, on a private X display and a private session bus, as on a desktop.
 
     bench/startup.py BUILD_DIR [RUNS] [--busy CPU] [--display :N] [--host SITE]
+                     [--before OTHER_BUILD_DIR]
 
 Both programs are launched in turn (interleaved), RUNS times each (20 unless
 given) after two warm-up launches; a probe preloaded into each ends it once
@@ -18,10 +19,12 @@ bench/startup.py build/release 40 --busy 3. The load average of the machine
 is printed before and after. --display uses a running X server instead of a
 private Xvfb.
 
---host SITE launches a third program in the same turns, the game offering a
+--host SITE launches one more program in the same turns, the game offering a
 game against another device (`zanporu --host --address 127.0.0.1 --site
 SITE`), listening on its port, its link printed and its link window shown
 beside the main one; its peak memory is compared with the plain game's.
+--before OTHER_BUILD_DIR launches that build's game in the same turns too, such
+as a build of an older commit, and compares the two games.
 
 Both get the same bus: without one, the bare window would spend time trying
 to start a bus of its own, which the game knows not to do.
@@ -86,6 +89,11 @@ def main():
         at = args.index("--host")
         site = Path(args[at + 1]).resolve()
         del args[at:at + 2]
+    before = None
+    if "--before" in args:
+        at = args.index("--before")
+        before = Path(args[at + 1]).resolve()
+        del args[at:at + 2]
     if len(args) not in (1, 2) or any(a.startswith("--") for a in args):
         print(__doc__)
         return 2
@@ -93,6 +101,8 @@ def main():
     runs = int(args[1]) if len(args) == 2 else 20
     programs = {"game": [str(build / "ui" / "zanporu")],
                 "bare": [str(build / "bench" / "bench_bare_window")]}
+    if before is not None:
+        programs["before"] = [str(before / "ui" / "zanporu")]
     if site is not None:
         programs["host"] = programs["game"] + ["--host", "--address", "127.0.0.1",
                                                "--site", str(site)]
@@ -140,6 +150,12 @@ def main():
         print(f"hosting: peak memory {statistics.median(memory['host']) - statistics.median(memory['game']):.1f} MiB "
               f"above the plain game's (launch by launch {extra:.1f} MiB), start-up "
               f"{statistics.median(times['host']) / statistics.median(times['game']):.2f} of the plain game's")
+    if before is not None:
+        paired = statistics.median(g / b for g, b in zip(times["game"], times["before"]))
+        print(f"game against the other build: start-up "
+              f"{statistics.median(times['game']) / statistics.median(times['before']):.2f} "
+              f"(launch by launch {paired:.2f}), peak memory "
+              f"{statistics.median(memory['game']) - statistics.median(memory['before']):+.1f} MiB")
     print(f"load average after {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
     return 0
 
