@@ -43,6 +43,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace BoardGeometry;
@@ -171,6 +172,25 @@ void NoDelayEverywhere()
     }
 }
 
+// The process's resident memory now and at its peak, in MiB, from the kernel.
+std::pair<double, double> Memory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double now = 0;
+    double peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 2 && fields[0] == "VmRSS:") {
+                now = fields[1].toDouble() / 1024;
+            } else if (fields.size() >= 2 && fields[0] == "VmHWM:") {
+                peak = fields[1].toDouble() / 1024;
+            }
+        }
+    }
+    return {now, peak};
+}
+
 bool Fail(const char* why, int game)
 {
     std::fprintf(stderr, "bench_network: game %d: %s\n", game, why);
@@ -276,9 +296,14 @@ int main(int argc, char* argv[])
     Device guest;
     std::vector<double> hostShots;
     std::vector<double> guestShots;
+    const auto [beforeNow, beforePeak] = Memory();
+    std::pair<double, double> afterFirst;
     QElapsedTimer total;
     total.start();
     for (int game = 1; game <= games; ++game) {
+        if (game == 2) {
+            afterFirst = Memory();
+        }
         if (!PlayGame(game, folder.path(), noDelay, random, host, guest, hostShots, guestShots)) {
             return 1;
         }
@@ -287,5 +312,10 @@ int main(int argc, char* argv[])
                 total.elapsed() / 1000.0, noDelay ? ", no delay on any socket" : "");
     Report("host's shot until its answer", hostShots);
     Report("guest's shot until its answer", guestShots);
+    const auto [afterNow, afterPeak] = Memory();
+    std::printf("both sides' memory: resident %.1f MiB before the first offer, %.1f MiB after "
+                "one game, %.1f MiB after the last; peak %.1f, %.1f, %.1f MiB\n",
+                beforeNow, afterFirst.first > 0 ? afterFirst.first : afterNow, afterNow, beforePeak,
+                afterFirst.second > 0 ? afterFirst.second : afterPeak, afterPeak);
     return 0;
 }
