@@ -129,6 +129,10 @@ void HostServer::ReadRequestHead(QTcpSocket* socket)
             Respond(socket, 403, {});
             return;
         }
+        // A shot follows right after our answer: without this it waits for
+        // the guest's delayed acknowledgement of the answer (measured:
+        // docs/figures.md).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // The socket server takes the connection as its own from here.
         disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         sockets_->handleConnection(socket);
