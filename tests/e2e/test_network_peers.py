@@ -162,8 +162,8 @@ class WebSocket:
         except OSError:
             pass  # the host has gone; the next read tells
 
-    def next_line(self, what):
-        deadline = time.monotonic() + LINE_WAIT
+    def next_line(self, what, deadline=None):
+        deadline = deadline or time.monotonic() + LINE_WAIT
         while True:
             try:
                 return self.lines.get(timeout=0.2)
@@ -235,8 +235,10 @@ class Guest:
         """The host's next new game line of kind (its words), counted as seen
         unless apply is false (the guest drops the connection before it has
         taken it in)."""
+        # The host's pings come between, and do not put the deadline off.
+        deadline = time.monotonic() + LINE_WAIT
         while True:
-            line = self.ws.next_line(f"a {kind} line")
+            line = self.ws.next_line(f"a {kind} line", deadline)
             words = line.split()
             check(len(words) >= 3 and words[0] == "zp1", f"the host sent {line!r}")
             seq = int(words[1])
@@ -392,10 +394,14 @@ def resumed_game(host, link):
         try:
             socket.create_connection((parts.hostname, parts.port), timeout=5).close()
         except ConnectionRefusedError:
-            return None
+            return "PASS nothing_listens_after_the_game"
         if time.monotonic() > deadline:
-            return ("XFAIL the host still listens on its port after the game ended "
-                    "(expected until the host stops listening when a game ends)")
+            # The host keeps its port open for a rematch today; counted as a
+            # known failure, so that it turns into a pass by itself once the
+            # host stops listening at the end of a game.
+            return ("XFAIL nothing_listens_after_the_game: the host still listens on "
+                    f"{parts.netloc} {STEP_LIMIT:.0f} s after the game ended (a known failure: "
+                    "the host does not yet stop listening when a game ends)")
         time.sleep(0.2)
 
 
@@ -480,7 +486,7 @@ def play_peers(binary, out_dir, keep_shots, groups):
         extra = f" ({host.result})" if host.result else ""
         print(f"PASS {name} in {time.monotonic() - started:.1f} s{extra}", flush=True)
         if note:
-            print(note, flush=True)
+            print(note, flush=True)  # a row that fails for a known reason, kept visible
         if not keep_shots:
             shutil.rmtree(shots, ignore_errors=True)
     if made_site:
