@@ -16,8 +16,9 @@ played by clicks and read from screenshots and the accessibility bus.
   shot unread, once with its own shot unanswered) comes back with hello and
   its last-seq-seen, gets what it missed, and the game goes on to its end
   with both reveals verified;
-- a wrong token, a second guest while one plays, and ten wrong tokens (after
-  which not even the right one is taken) are turned away;
+- a socket from a page of another origin, a wrong token, a second guest
+  while one plays, and ten wrong tokens (after which not even the right one
+  is taken) are turned away;
 - once the game is over the host listens no more.
 
 The screenshots of a failing run are left in ./e2e_network_peers/.
@@ -421,8 +422,14 @@ def wrong_token(token):
 
 
 def refused_guests(host, link):
-    """A wrong token, then the guest, then a second guest while it plays."""
-    token = link.split("/#k=")[1]
+    """A page of another site, a wrong token, then the guest, then a second
+    guest while it plays."""
+    origin, token = link.split("/#k=")
+    try:
+        WebSocket(origin, send_origin="http://127.0.0.2:8080")
+        raise Failure("the host took a socket from a page of another origin")
+    except Closed as refused:
+        check(" 403 " in str(refused), f"a socket of another origin: {refused}")
     expect_rejected(link, wrong_token(token), "token", "a wrong token")
     check(host.windows_named(LINK_WINDOW), "the link's window closed for a wrong token")
     guest = Guest(link, GUEST_FLEET)
