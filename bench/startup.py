@@ -3,7 +3,8 @@
 against a bare Qt window of the same size with one Japanese label and two
 buttons, on a private X display and a private session bus, as on a desktop.
 
-    bench/startup.py BUILD_DIR [RUNS] [--busy CPU] [--display :N]
+    bench/startup.py BUILD_DIR [RUNS] [--busy CPU] [--display :N] [--host SITE]
+                     [--before OTHER_BUILD_DIR]
 
 Both programs are launched in turn (interleaved), RUNS times each (20 unless
 given) after two warm-up launches; a probe preloaded into each ends it once
@@ -17,6 +18,13 @@ Run under taskset to try fewer processors, e.g. taskset -c 2,3
 bench/startup.py build/release 40 --busy 3. The load average of the machine
 is printed before and after. --display uses a running X server instead of a
 private Xvfb.
+
+--host SITE launches one more program in the same turns, the game offering a
+game against another device (`zanporu --host --address 127.0.0.1 --site
+SITE`), listening on its port, its link printed and its link window shown
+beside the main one; its peak memory is compared with the plain game's.
+--before OTHER_BUILD_DIR launches that build's game in the same turns too, such
+as a build of an older commit, and compares the two games.
 
 Both get the same bus: without one, the bare window would spend time trying
 to start a bus of its own, which the game knows not to do.
@@ -36,12 +44,16 @@ from test_instrumented import session_bus  # noqa: E402
 from window_session import start_xvfb, stop_group  # noqa: E402
 
 
-def launch(binary, env):
+def launch(command, env):
+    binary = command[0]
     started = time.monotonic_ns()
     errors = tempfile.TemporaryFile()
-    proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=errors)
+    # A host prints its link before the probe's line.
     line = proc.stdout.readline()
+    while line and not line.strip().isdigit():
+        line = proc.stdout.readline()
     _, status, usage = os.wait4(proc.pid, 0)
     proc.returncode = os.waitstatus_to_exitcode(status)
     proc.stdout.close()
@@ -72,12 +84,28 @@ def main():
         at = args.index("--display")
         display = args[at + 1]
         del args[at:at + 2]
+    site = None
+    if "--host" in args:
+        at = args.index("--host")
+        site = Path(args[at + 1]).resolve()
+        del args[at:at + 2]
+    before = None
+    if "--before" in args:
+        at = args.index("--before")
+        before = Path(args[at + 1]).resolve()
+        del args[at:at + 2]
     if len(args) not in (1, 2) or any(a.startswith("--") for a in args):
         print(__doc__)
         return 2
     build = Path(args[0]).resolve()
     runs = int(args[1]) if len(args) == 2 else 20
-    programs = {"game": build / "ui" / "zanporu", "bare": build / "bench" / "bench_bare_window"}
+    programs = {"game": [str(build / "ui" / "zanporu")],
+                "bare": [str(build / "bench" / "bench_bare_window")]}
+    if before is not None:
+        programs["before"] = [str(before / "ui" / "zanporu")]
+    if site is not None:
+        programs["host"] = programs["game"] + ["--host", "--address", "127.0.0.1",
+                                               "--site", str(site)]
     probe = build / "bench" / "libfirst_frame_probe.so"
     print(f"processors {sorted(os.sched_getaffinity(0))}, busy {busy}, load average before "
           f"{' '.join(f'{x:.1f}' for x in os.getloadavg())}")
@@ -97,7 +125,7 @@ def main():
             for run in range(runs + 2):
                 order = list(programs) if run % 2 == 0 else list(reversed(programs))
                 for name in order:
-                    elapsed, peak = launch(str(programs[name]), env)
+                    elapsed, peak = launch(programs[name], env)
                     if run >= 2:
                         times[name].append(elapsed)
                         memory[name].append(peak)
@@ -117,6 +145,17 @@ def main():
     paired = statistics.median(g / b for g, b in zip(times["game"], times["bare"]))
     print(f"start-up ratio {startup:.2f} (launch by launch {paired:.2f})")
     print(f"peak memory ratio {peak:.2f}")
+    if site is not None:
+        extra = statistics.median(h - g for h, g in zip(memory["host"], memory["game"]))
+        print(f"hosting: peak memory {statistics.median(memory['host']) - statistics.median(memory['game']):.1f} MiB "
+              f"above the plain game's (launch by launch {extra:.1f} MiB), start-up "
+              f"{statistics.median(times['host']) / statistics.median(times['game']):.2f} of the plain game's")
+    if before is not None:
+        paired = statistics.median(g / b for g, b in zip(times["game"], times["before"]))
+        print(f"game against the other build: start-up "
+              f"{statistics.median(times['game']) / statistics.median(times['before']):.2f} "
+              f"(launch by launch {paired:.2f}), peak memory "
+              f"{statistics.median(memory['game']) - statistics.median(memory['before']):+.1f} MiB")
     print(f"load average after {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
     return 0
 

@@ -47,7 +47,8 @@ const std::vector<TypeRule>& Rules()
             {LineType::Reject, "reject", {{Shape::Word, {"version", "token", "full"}}}},
             {LineType::Error,
              "error",
-             {{Shape::Word, {"syntax", "version", "turn", "range", "repeat", "game", "opening"}},
+             {{Shape::Word,
+               {"syntax", "version", "turn", "range", "repeat", "game", "opening", "seal"}},
               number}},
             {LineType::Ping, "ping", {number}},
             {LineType::Pong, "pong", {number}},
@@ -214,6 +215,18 @@ std::string FormatProtocolLine(const ProtocolLine& line)
         text += field;
     }
     return text;
+}
+
+std::optional<SealedText> SplitSeal(std::string_view text)
+{
+    if (text.size() < SealHexDigits + 2 || text[text.size() - SealHexDigits - 1] != ' ') {
+        return std::nullopt;
+    }
+    const std::string_view seal = text.substr(text.size() - SealHexDigits);
+    if (!IsHex(seal, SealHexDigits)) {
+        return std::nullopt;
+    }
+    return SealedText{text.substr(0, text.size() - SealHexDigits - 1), seal};
 }
 
 std::string HexOf(std::span<const std::uint8_t> bytes)

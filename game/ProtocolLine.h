@@ -70,6 +70,18 @@ std::string FormatProtocolLine(const ProtocolLine& line);
 // writes one.
 std::optional<std::uint32_t> NumberOf(std::string_view field);
 
+// A game line sealed for the way through a relay: the line, a space and a
+// final field of 64 lowercase hex digits, its HMAC-SHA-256.
+inline constexpr std::size_t SealHexDigits = 64;
+struct SealedText
+{
+    std::string_view line;
+    std::string_view seal;
+};
+// The line before a final field of 64 lowercase hex digits; nothing where the
+// text ends otherwise.
+std::optional<SealedText> SplitSeal(std::string_view text);
+
 std::string HexOf(std::span<const std::uint8_t> bytes);
 // Lowercase hex of exactly bytes.size() bytes into bytes; false otherwise.
 bool BytesOfHex(std::string_view hex, std::span<std::uint8_t> bytes);

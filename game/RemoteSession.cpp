@@ -16,6 +16,33 @@ std::uint32_t FieldNumber(const ProtocolLine& line, std::size_t index)
     return NumberOf(line.fields[index]).value_or(0);
 }
 
+// Every byte is compared whatever the first difference, so that the time a
+// refusal takes tells nothing of how much of a guess was right.
+bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    std::uint8_t difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference |= static_cast<std::uint8_t>(a[i] ^ b[i]);
+    }
+    return difference == 0;
+}
+
+// The number of a line whose first two words read "zp<version> <seq>", 0
+// otherwise.
+std::uint32_t SeqOf(std::string_view text)
+{
+    const std::size_t first = text.find(' ');
+    if (first == std::string_view::npos) {
+        return 0;
+    }
+    const std::size_t second = text.find(' ', first + 1);
+    const std::size_t end = second == std::string_view::npos ? text.size() : second;
+    return NumberOf(text.substr(first + 1, end - first - 1)).value_or(0);
+}
+
 template <std::size_t N> std::array<std::uint8_t, N> FieldBytes(std::string_view field)
 {
     std::array<std::uint8_t, N> bytes{};
@@ -42,6 +69,8 @@ std::string_view NameOf(RefusalKind kind)
         return "game";
     case RefusalKind::Opening:
         return "opening";
+    case RefusalKind::Seal:
+        return "seal";
     }
     return {};
 }
@@ -79,26 +108,29 @@ SessionSide FirstShooterOf(std::uint32_t game)
     return game % 2 == 1 ? SessionSide::Host : SessionSide::Guest;
 }
 
-RemoteSession::RemoteSession(const RemoteSessionPorts& ports, SessionSide side, const Token& token)
-    : ports_(ports), side_(side), token_(token)
+RemoteSession::RemoteSession(const RemoteSessionPorts& ports, SessionSide side, const Token& token,
+                             const std::optional<LineSeal>& seal)
+    : ports_(ports), side_(side), token_(token), seal_(seal)
 {
     StartGame(1);
     state_.phase = SessionPhase::Connecting;
 }
 
-RemoteSession RemoteSession::Host(const RemoteSessionPorts& ports)
+RemoteSession RemoteSession::Host(const RemoteSessionPorts& ports,
+                                  const std::optional<LineSeal>& seal)
 {
     Token token{};
     ports.random.Fill(token);
-    RemoteSession session(ports, SessionSide::Host, token);
+    RemoteSession session(ports, SessionSide::Host, token, seal);
     ports.random.Fill(session.state_.sessionId);
     session.state_.hasSessionId = true;
     return session;
 }
 
-RemoteSession RemoteSession::Guest(const RemoteSessionPorts& ports, const Token& token)
+RemoteSession RemoteSession::Guest(const RemoteSessionPorts& ports, const Token& token,
+                                   const std::optional<LineSeal>& seal)
 {
-    return RemoteSession(ports, SessionSide::Guest, token);
+    return RemoteSession(ports, SessionSide::Guest, token, seal);
 }
 
 SessionSide RemoteSession::RemoteSide() const
@@ -131,13 +163,42 @@ void RemoteSession::Receive(std::string_view text)
     if (state_.phase == SessionPhase::Ended || !state_.connected) {
         return;
     }
-    const ParsedLine parsed = ParseProtocolLine(text);
+    std::string_view unsealed = text;
+    if (seal_ && text.size() <= MaxLineBytes) {
+        // The seal is checked before anything of the line is read: a line
+        // that fails it was changed on the way, whatever it now says. Only
+        // game lines are sealed; a connection line is read whole.
+        const std::optional<SealedText> sealed = SplitSeal(text);
+        const std::uint32_t seq = sealed ? SeqOf(sealed->line) : 0;
+        if (seq != 0) {
+            if (!state_.linked) {
+                Refuse(RefusalKind::Turn, seq);
+                return;
+            }
+            if (!SealHolds(*sealed, seq)) {
+                RefuseAsCheat(RefusalKind::Seal, seq);
+                return;
+            }
+            unsealed = sealed->line;
+        }
+    }
+    const ParsedLine parsed = ParseProtocolLine(unsealed);
     if (!parsed.line) {
         Refuse(parsed.fault == LineFault::Version ? RefusalKind::Version : RefusalKind::Syntax,
                parsed.seq);
         return;
     }
     const ProtocolLine& line = *parsed.line;
+    if (seal_ && (unsealed.size() != text.size()) != IsGameLine(line.type)) {
+        // A game line without its seal came from whoever carries the lines,
+        // not from the other side; a connection line is never sealed.
+        if (IsGameLine(line.type) && state_.linked) {
+            RefuseAsCheat(RefusalKind::Seal, line.seq);
+        } else {
+            Refuse(IsGameLine(line.type) ? RefusalKind::Turn : RefusalKind::Syntax, line.seq);
+        }
+        return;
+    }
     if (IsGameLine(line.type)) {
         if (!state_.linked) {
             Refuse(RefusalKind::Turn, line.seq);
@@ -158,10 +219,7 @@ void RemoteSession::Receive(std::string_view text)
     if (check.kind == RefusalKind::Opening) {
         // A sealed cell opens one way only: the other side cannot mend the
         // line, so the game ends here on both screens.
-        SendConnectionLine(LineType::Error,
-                           {std::string(NameOf(check.kind)), std::to_string(line.seq)});
-        ports_.events.LineRefused(check.kind, line.seq);
-        End(SessionOutcome::RemoteDidNotMatch, LeaveReason::Cheat);
+        RefuseAsCheat(check.kind, line.seq);
         return;
     }
     Refuse(check.kind, line.seq);
@@ -211,13 +269,7 @@ RemoteSession::Check RemoteSession::OnHello(const ProtocolLine& line)
         ports_.events.HelloRejected(RejectReason::Version);
         return {};
     }
-    // Every byte is compared whatever the first difference, so that the time
-    // a refusal takes tells nothing of how much of a guess was right.
-    std::uint8_t difference = 0;
-    for (std::size_t i = 0; i < token.size(); ++i) {
-        difference |= static_cast<std::uint8_t>(token[i] ^ token_[i]);
-    }
-    if (difference != 0) {
+    if (!SameBytes(token, token_)) {
         SendConnectionLine(LineType::Reject, {std::string(NameOf(RejectReason::Token))});
         ports_.events.HelloRejected(RejectReason::Token);
         return {};
@@ -285,7 +337,7 @@ RemoteSession::Check RemoteSession::OnError(const ProtocolLine& line)
     RefusalKind kind = RefusalKind::Syntax;
     for (const RefusalKind k :
          {RefusalKind::Syntax, RefusalKind::Version, RefusalKind::Turn, RefusalKind::Range,
-          RefusalKind::Repeat, RefusalKind::Game, RefusalKind::Opening}) {
+          RefusalKind::Repeat, RefusalKind::Game, RefusalKind::Opening, RefusalKind::Seal}) {
         if (NameOf(k) == name) {
             kind = k;
         }
@@ -293,9 +345,10 @@ RemoteSession::Check RemoteSession::OnError(const ProtocolLine& line)
     const std::uint32_t seq = FieldNumber(line, 1);
     ports_.events.RefusedByRemote(kind, seq);
     const bool ours = seq > state_.peerSeen && seq < state_.nextSeq;
-    if (ours && kind == RefusalKind::Opening) {
-        // The other side found a line of this one not to open its seal, and
-        // has left the game with a leave line of its own, which follows.
+    if (ours && (kind == RefusalKind::Opening || kind == RefusalKind::Seal)) {
+        // The other side found a line of this one not to open its sealed
+        // fleet, or to come without its own seal, and has left the game with
+        // a leave line of its own, which follows.
         state_.phase = SessionPhase::Ended;
         state_.outcome = SessionOutcome::RemoteLeft;
         ports_.events.SessionEnded(SessionOutcome::RemoteLeft, LeaveReason::Cheat);
@@ -569,6 +622,35 @@ void RemoteSession::Refuse(RefusalKind kind, std::uint32_t seq)
     }
 }
 
+void RemoteSession::RefuseAsCheat(RefusalKind kind, std::uint32_t seq)
+{
+    SendConnectionLine(LineType::Error, {std::string(NameOf(kind)), std::to_string(seq)});
+    ports_.events.LineRefused(kind, seq);
+    End(SessionOutcome::RemoteDidNotMatch, LeaveReason::Cheat);
+}
+
+std::string RemoteSession::SealOf(SessionSide sender, std::uint32_t seq,
+                                  std::string_view line) const
+{
+    // The seal binds the session, the side that sent the line and its number
+    // besides the line itself, so that no line of another session, of the
+    // other direction or of another place in the session passes for this one.
+    const std::string message = HexOf(state_.sessionId) + " " + std::string(SideName(sender)) +
+                                " " + std::to_string(seq) + " " + std::string(line);
+    const Sha256Digest mac = seal_->hmac->Mac(
+        seal_->key,
+        std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
+    return HexOf(mac);
+}
+
+bool RemoteSession::SealHolds(const SealedText& sealed, std::uint32_t seq) const
+{
+    const std::string expected = SealOf(RemoteSide(), seq, sealed.line);
+    return SameBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(expected.data()), expected.size()),
+        std::span(reinterpret_cast<const std::uint8_t*>(sealed.seal.data()), sealed.seal.size()));
+}
+
 void RemoteSession::SendConnectionLine(LineType type, std::vector<std::string> fields)
 {
     if (state_.connected) {
@@ -580,7 +662,10 @@ void RemoteSession::SendGameLine(LineType type, std::vector<std::string> fields)
 {
     // Kept for the whole session: after a reconnection the other side may ask
     // for any line it has not seen. Sent now only while the link is up.
-    const std::string text = FormatProtocolLine({state_.nextSeq, type, std::move(fields)});
+    std::string text = FormatProtocolLine({state_.nextSeq, type, std::move(fields)});
+    if (seal_) {
+        text += " " + SealOf(side_, state_.nextSeq, text);
+    }
     state_.sentGameLines.push_back(text);
     state_.nextSeq += 1;
     if (state_.linked) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ enum class RefusalKind
     Repeat,  // something already done: a cell fired at twice, a second commit
     Game,    // a line of another game, or of another session
     Opening, // an opening that does not match its sealed cell: a lie
+    Seal,    // a game line whose seal is missing or wrong: forged on the way
 };
 
 enum class LeaveReason
@@ -173,12 +175,23 @@ struct RemoteSessionPorts
     RemoteSessionEvents& events;
 };
 
+// The key both ends of a game through a relay share by the link, and the
+// library that seals every game line under it. The relay never sees the key.
+using SealKey = std::array<std::uint8_t, 32>;
+struct LineSeal
+{
+    const HmacSha256* hmac = nullptr;
+    SealKey key{};
+};
+
 // One side of a game against a remote side, from the handshake to the last
 // reveal, and the rematches after it. It takes the other side's lines one at a
 // time and checks each whole before it changes anything: a line that does not
 // fit is refused with an error line and leaves the state as it was; five
 // refused lines end the session. An answer or a reveal that does not open the
-// other side's sealed fleet ends the game as a lie.
+// other side's sealed fleet ends the game as a lie. Built with a line seal,
+// every game line goes out with its HMAC and one that comes in without the
+// right one ends the game the same way.
 class RemoteSession
 {
 public:
@@ -186,13 +199,16 @@ public:
     using Token = std::array<std::uint8_t, 16>;
 
     // The host draws the session id and the link's token from the random port.
-    static RemoteSession Host(const RemoteSessionPorts& ports);
-    // The guest knows the token from the link.
-    static RemoteSession Guest(const RemoteSessionPorts& ports, const Token& token);
+    static RemoteSession Host(const RemoteSessionPorts& ports,
+                              const std::optional<LineSeal>& seal = std::nullopt);
+    // The guest knows the token, and the key where there is one, from the link.
+    static RemoteSession Guest(const RemoteSessionPorts& ports, const Token& token,
+                               const std::optional<LineSeal>& seal = std::nullopt);
 
     SessionSide LocalSide() const { return side_; }
     SessionSide RemoteSide() const;
     const Token& LinkToken() const { return token_; }
+    bool Sealed() const { return seal_.has_value(); }
     const RemoteSessionState& State() const { return state_; }
 
     // The transport: a connection opened (the guest says hello) or lost.
@@ -211,7 +227,8 @@ public:
     void Ping();
 
 private:
-    RemoteSession(const RemoteSessionPorts& ports, SessionSide side, const Token& token);
+    RemoteSession(const RemoteSessionPorts& ports, SessionSide side, const Token& token,
+                  const std::optional<LineSeal>& seal);
 
     struct Check
     {
@@ -235,6 +252,11 @@ private:
     Check CheckGame(const ProtocolLine& line) const;
 
     void Refuse(RefusalKind kind, std::uint32_t seq);
+    void RefuseAsCheat(RefusalKind kind, std::uint32_t seq);
+    // The seal of a game line of `sender` as the line's text before it.
+    std::string SealOf(SessionSide sender, std::uint32_t seq, std::string_view line) const;
+    // Whether a sealed line of the other side carries its own seal.
+    bool SealHolds(const SealedText& sealed, std::uint32_t seq) const;
     void SendConnectionLine(LineType type, std::vector<std::string> fields);
     void SendGameLine(LineType type, std::vector<std::string> fields);
     void ResendAfter(std::uint32_t seen);
@@ -251,6 +273,7 @@ private:
     RemoteSessionPorts ports_;
     SessionSide side_;
     Token token_;
+    std::optional<LineSeal> seal_;
     RemoteSessionState state_;
 };
 

@@ -50,3 +50,18 @@ protected:
     Sha256(const Sha256&) = default;
     Sha256& operator=(const Sha256&) = default;
 };
+
+// HMAC-SHA-256 from a well-kept library of the front end: the seal of every
+// game line of a session played through a relay.
+class HmacSha256
+{
+public:
+    virtual ~HmacSha256() = default;
+    virtual Sha256Digest Mac(std::span<const std::uint8_t> key,
+                             std::span<const std::uint8_t> message) const = 0;
+
+protected:
+    HmacSha256() = default;
+    HmacSha256(const HmacSha256&) = default;
+    HmacSha256& operator=(const HmacSha256&) = default;
+};

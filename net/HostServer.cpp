@@ -363,6 +363,25 @@ void HostServer::HelloRejected(RejectReason reason)
     }
 }
 
+void HostServer::GameOver(SessionOutcome outcome,
+                          const std::array<bool, CellsPerBoard>& remoteFleet)
+{
+    SessionEventsRelay::GameOver(outcome, remoteFleet);
+    // Both fleets are open: nobody new needs the port. The guest's
+    // connection stays, so that a rematch may be agreed on it.
+    tcp_->close();
+}
+
+void HostServer::RematchBegins(std::uint32_t game)
+{
+    SessionEventsRelay::RematchBegins(game);
+    // The guest may need to connect again during the new game; the link it
+    // holds names this port.
+    if (!tcp_->listen(options_.address, port_)) {
+        qWarning("Cannot listen again on port %u: %s", port_, qPrintable(tcp_->errorString()));
+    }
+}
+
 void HostServer::SessionEnded(SessionOutcome outcome, LeaveReason reason)
 {
     SessionEventsRelay::SessionEnded(outcome, reason);
@@ -387,6 +406,8 @@ void HostServer::Stop()
     for (QWebSocket* socket : open) {
         socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("the game is over"));
     }
+    // Requests for files still open; a socket's connection is its own
+    // child once the socket server has taken it, not among these.
     for (QTcpSocket* socket : tcp_->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
         socket->abort();
     }

@@ -32,7 +32,8 @@ struct HostOptions
 // line goes to the session and every line of the session goes out as a text
 // frame. A guest whose connection died may connect again and resume; after
 // ten wrong tokens no connection is taken for a minute. It stops listening
-// when the session ends or the offer is cancelled.
+// when a game is over (the guest's connection stays for a rematch, which
+// listens again) and when the session ends or the offer is cancelled.
 //
 // A guest whose phone changed network connects again before the host can
 // know that the old connection is dead. So a new connection's hello while the
@@ -79,6 +80,9 @@ private:
     void SendLine(const std::string& line) override;
     void Linked() override;
     void HelloRejected(RejectReason reason) override;
+    void GameOver(SessionOutcome outcome,
+                  const std::array<bool, CellsPerBoard>& remoteFleet) override;
+    void RematchBegins(std::uint32_t game) override;
     void SessionEnded(SessionOutcome outcome, LeaveReason reason) override;
 
     void TakeConnection();

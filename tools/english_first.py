@@ -23,19 +23,27 @@ LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 
 
 def desktop(text):
+    # Each group ([Desktop Entry], [Desktop Action host], ...) has keys of
+    # its own: an action's Name is not the entry's.
     lines = text.splitlines()
     english = {}
+    group = None
     for line in lines:
+        if line.startswith("["):
+            group = line
         found = KEY.match(line)
         if found and found[2] == "en":
-            english[found[1]] = found[3]
+            english[(group, found[1])] = found[3]
     out = []
+    group = None
     for line in lines:
+        if line.startswith("["):
+            group = line
         found = KEY.match(line)
         if found and found[2] == "en":
             continue
-        if found and found[2] is None and found[1] in english:
-            out += [f"{found[1]}={english[found[1]]}", f"{found[1]}[ja]={found[3]}"]
+        if found and found[2] is None and (group, found[1]) in english:
+            out += [f"{found[1]}={english[(group, found[1])]}", f"{found[1]}[ja]={found[3]}"]
         else:
             out.append(line)
     return "\n".join(out) + "\n"

@@ -506,6 +506,9 @@ void TestRemoteLines::refusedByTheOtherSide_data()
     QTest::newRow("a line found not to open")
         << "error opening 2"
         << "" << static_cast<int>(SessionOutcome::RemoteLeft) << 2;
+    QTest::newRow("a line whose seal did not hold there")
+        << "error seal 2"
+        << "" << static_cast<int>(SessionOutcome::RemoteLeft) << 2;
     QTest::newRow("a line seen already") << "error turn 1"
                                          << "" << none << 2;
     QTest::newRow("a line never sent") << "error turn 3"

@@ -49,11 +49,13 @@ def desktop_entry(path):
     return parser["Desktop Entry"]
 
 
-def check(prefix, bindirs, version, installed_at):
+def check(prefix, bindirs, version, installed_at, site=None):
     """Checks the installation under prefix; bindirs are where the program may
     be (relative to prefix), version the game's version ("0.1.0"), and
     installed_at the prefix the build was configured for ("/usr"), which the
-    tree under prefix stands for.
+    tree under prefix stands for. site is the built page (build/web/site)
+    whose files the installation carries for hosting, or None where it
+    carries none.
 
     Returns the path of the program.
     """
@@ -95,6 +97,21 @@ def check(prefix, bindirs, version, installed_at):
     check_that(program == prefix / exec_path.relative_to(installed_at),
                f"Exec={exec_path}, but the program is installed as {program.relative_to(prefix)}")
     check_that(os.access(program, os.X_OK), f"{program.relative_to(prefix)} is not executable")
+
+    # The entry's one action offers a game to another device: the same
+    # program with --host, named in English and in Japanese as the entry is.
+    check_that(entry.get("Actions") == "host;", f"Actions={entry.get('Actions')!r}, expected 'host;'")
+    parser = configparser.ConfigParser(interpolation=None, strict=True)
+    parser.optionxform = str
+    parser.read(desktop, encoding="utf-8")
+    check_that(parser.has_section("Desktop Action host"), "the menu entry has no [Desktop Action host]")
+    action = parser["Desktop Action host"]
+    check_that(action.get("Exec") == f"{exec_path} --host",
+               f"the action's Exec={action.get('Exec')!r}, expected '{exec_path} --host'")
+    check_that(action.get("Name") == "Play with another device",
+               f"the action's Name={action.get('Name')!r} is not its English")
+    check_that(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", action.get("Name[ja]", "")),
+               f"the action's Name[ja]={action.get('Name[ja]')!r} is not Japanese")
 
     # The icon the entry names, at every size of the theme, each as large as
     # its folder says.
@@ -198,9 +215,25 @@ def check(prefix, bindirs, version, installed_at):
     missing = [o for o in options if not re.search(rf"(?<![\w-]){o}(?![\w-])", listed)]
     check_that(not missing, f"the manual page's OPTIONS do not list {missing}")
 
+    # The page's files, every one of them as built, where the program looks
+    # for them by default.
+    served = share / PROGRAM / "site"
+    carried = set()
+    if site is not None:
+        site = Path(site)
+        built = sorted(p.relative_to(site) for p in site.rglob("*") if p.is_file())
+        for name in ("index.html", "page.js", "zanporu.js", "service-worker.js"):
+            check_that(Path(name) in built, f"the built page in {site} has no {name}")
+        for name in built:
+            installed = served / name
+            check_that(installed.is_file(), f"the page's {name} is not installed at {installed.relative_to(prefix)}")
+            check_that(installed.read_bytes() == (site / name).read_bytes(),
+                       f"the installed {installed.relative_to(prefix)} is not the built one")
+            carried.add(installed)
+
     # And nothing else.
     expected = {desktop, metainfo, program, doc / "copyright", doc / "OFL.txt",
-                doc / "changelog.Debian.gz", manual, *translated.values()}
+                doc / "changelog.Debian.gz", manual, *translated.values(), *carried}
     expected |= {share / "icons" / "hicolor" / f"{s}x{s}" / "apps" / f"{APP_ID}.png"
                  for s in ICON_SIZES}
     installed = {p for p in prefix.rglob("*") if not p.is_dir()}

@@ -8,7 +8,8 @@ second run only rebuilds what changed). Then: lintian must report no error;
 its control fields must name the libraries the program links against and
 recommend, not require, the full Japanese font; apt must be able to resolve
 its dependencies on this system (a simulated install); unpacked with dpkg -x,
-every file must be where the menu entry and the description say; and the
+every file must be where the menu entry and the description say, the page's
+files (built first by the "web" presets) among them; and the
 unpacked program must show its window on a private X display.
 """
 
@@ -42,6 +43,9 @@ def build_package(source):
     for old in out.glob("*.deb"):
         old.unlink()
     jobs = str(max(2, (os.cpu_count() or 2) // 2))
+    # The package carries the page's files, built first by their own preset.
+    run(["cmake", "--preset", "web"], cwd=source)
+    run(["cmake", "--build", "--preset", "web", "--parallel", jobs], cwd=source)
     run(["cmake", "--preset", "package"], cwd=source)
     run(["cmake", "--build", "--preset", "package", "--parallel", jobs], cwd=source)
     run(["cpack", "--preset", "package"], cwd=source)
@@ -150,7 +154,8 @@ def main():
         simulate_install(deb)
         root = scratch / "root"
         run(["dpkg-deb", "-x", str(deb), str(root)])
-        program = installed_tree.check(root / "usr", ["games"], version, "/usr")
+        program = installed_tree.check(root / "usr", ["games"], version, "/usr",
+                                       site=source / "build" / "web" / "site")
         window_shows(program, scratch)
     except Failure as failure:
         print(f"FAIL: {failure}")

@@ -55,6 +55,8 @@ def build(source, commit, folder, settings):
     env = {k: v for k, v in os.environ.items() if k not in ("SOURCE_DATE_EPOCH", "LC_ALL")}
     env.update(settings)
     jobs = str(max(2, (os.cpu_count() or 2) // 2))
+    run(["cmake", "--preset", "web"], cwd=folder, env=env)
+    run(["cmake", "--build", "--preset", "web", "--parallel", jobs], cwd=folder, env=env)
     run(["cmake", "--preset", "package"], cwd=folder, env=env)
     run(["cmake", "--build", "--preset", "package", "--parallel", jobs], cwd=folder, env=env)
     run(["cpack", "--preset", "package"], cwd=folder, env=env)

@@ -574,7 +574,10 @@ void TestNetHost::listensNoMoreAfterTheSession()
         QCOMPARE(guest.received.last(), QStringLiteral("zp1 1 leave bye"));
     }
     if (how.startsWith(QStringLiteral("join"))) {
+        // The close handshake is done, not cut off under it.
         QTRY_VERIFY(guest.closed());
+        QCOMPARE(guest.socket.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+        QCOMPARE(guest.socket.closeReason(), QStringLiteral("the game is over"));
     }
 }
 
@@ -635,6 +638,12 @@ void TestNetHost::resumesADroppedGameWithNothingLost()
     QVERIFY(hosting.Fire(35));
     QTRY_COMPARE(hosting.State().phase, SessionPhase::Over);
     QTRY_COMPARE(joining.State().phase, SessionPhase::Over);
+    // The game is over: nothing listens, and the guest's connection stays.
+    const quint16 port = host.server->Port();
+    QVERIFY(!host.server->IsListening());
+    QVERIFY(!Listens(port));
+    QVERIFY(hosting.State().linked);
+    QVERIFY(joining.State().linked);
 
     // Every shot and answer once on each side, in order, both fleets verified.
     const std::vector<std::string> hostSaw = {"linked",
@@ -664,7 +673,10 @@ void TestNetHost::resumesADroppedGameWithNothingLost()
     QVERIFY(joining.Rematch());
     QTRY_COMPARE(hosting.State().game.number, 2u);
     QTRY_COMPARE(joining.State().game.number, 2u);
-    const quint16 port = host.server->Port();
+    // A new game: the guest may need to come back on the same link.
+    QVERIFY(host.server->IsListening());
+    QCOMPARE(host.server->Port(), port);
+    QVERIFY(Listens(port));
     QSignalSpy guestStopped(&guest, &GuestClient::stopped);
     guest.Leave();
     QTRY_COMPARE(hosting.State().phase, SessionPhase::Ended);

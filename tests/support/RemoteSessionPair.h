@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtHmacSha256.h"
 #include "QtSha256.h"
 #include "RemoteSession.h"
 #include "SeededRandomBytes.h"
@@ -99,14 +100,25 @@ struct RemoteEnd
 };
 
 // A host and a guest in one process, each line carried from one to the other
-// by Deliver. A test may look at, change or drop a line on its way.
+// by Deliver. A test may look at, change or drop a line on its way. Given a
+// key, both seal their game lines under it, as through a relay.
 class RemoteSessionPair
 {
 public:
-    explicit RemoteSessionPair(std::uint64_t seed = 1) : host(seed), guest(seed + 1000)
+    explicit RemoteSessionPair(std::uint64_t seed = 1, std::optional<SealKey> key = std::nullopt)
+        : RemoteSessionPair(seed, seed + 1000, key)
     {
-        host.session.emplace(RemoteSession::Host(host.Ports()));
-        guest.session.emplace(RemoteSession::Guest(guest.Ports(), host.session->LinkToken()));
+    }
+
+    RemoteSessionPair(std::uint64_t hostSeed, std::uint64_t guestSeed, std::optional<SealKey> key)
+        : host(hostSeed), guest(guestSeed)
+    {
+        std::optional<LineSeal> seal;
+        if (key) {
+            seal = LineSeal{&hmac, *key};
+        }
+        host.session.emplace(RemoteSession::Host(host.Ports(), seal));
+        guest.session.emplace(RemoteSession::Guest(guest.Ports(), host.session->LinkToken(), seal));
     }
 
     RemoteSession& Host() { return *host.session; }
@@ -149,6 +161,7 @@ public:
     Transform fromHost;
     Transform fromGuest;
 
+    QtHmacSha256 hmac;
     RemoteEnd host;
     RemoteEnd guest;
 
