@@ -395,14 +395,9 @@ def resumed_game(host, link):
         try:
             socket.create_connection((parts.hostname, parts.port), timeout=5).close()
         except ConnectionRefusedError:
-            return "PASS nothing_listens_after_the_game"
-        if time.monotonic() > deadline:
-            # The host keeps its port open for a rematch today; counted as a
-            # known failure, so that it turns into a pass by itself once the
-            # host stops listening at the end of a game.
-            return ("XFAIL nothing_listens_after_the_game: the host still listens on "
-                    f"{parts.netloc} {STEP_LIMIT:.0f} s after the game ended (a known failure: "
-                    "the host does not yet stop listening when a game ends)")
+            return
+        check(time.monotonic() < deadline,
+              f"the host still listens on {parts.netloc} after the game ended")
         time.sleep(0.2)
 
 
@@ -483,7 +478,7 @@ def play_peers(binary, out_dir, keep_shots, groups):
                       f"the host printed {link!r}, not a link")
                 host.wait_for_window(LINK_WINDOW)
                 host.result = ""
-                note = scenario(host, link)
+                scenario(host, link)
         except Exception as error:
             detail = str(error) if isinstance(error, Failure) else traceback.format_exc().rstrip()
             print(f"FAIL {name}: {detail}\n     screenshots: {shots}", flush=True)
@@ -492,8 +487,6 @@ def play_peers(binary, out_dir, keep_shots, groups):
         passed += 1
         extra = f" ({host.result})" if host.result else ""
         print(f"PASS {name} in {time.monotonic() - started:.1f} s{extra}", flush=True)
-        if note:
-            print(note, flush=True)  # a row that fails for a known reason, kept visible
         if not keep_shots:
             shutil.rmtree(shots, ignore_errors=True)
     if made_site:
