@@ -108,9 +108,13 @@ void TestNetGuest::aSilentHostIsAwayAndIsCalledAgain()
     QTRY_COMPARE(host.connections.size(), 2);
     QTRY_COMPARE(host.lines.count(QStringLiteral("zp1 0 hello 1 1 %1 0").arg(TokenHex)), 2);
     QTRY_VERIFY(!guest.HostAway());
-    QCOMPARE(away.count(), 2);
-    QCOMPARE(away.at(0).at(0).toBool(), true);
-    QCOMPARE(away.at(1).at(0).toBool(), false);
+    // The host stays silent on the new connection too, so on a slow machine
+    // the guest may already have been away and back again: it says each
+    // change once, away first.
+    QVERIFY(away.count() >= 2);
+    for (qsizetype i = 0; i < away.count(); ++i) {
+        QCOMPARE(away.at(i).at(0).toBool(), i % 2 == 0);
+    }
 }
 
 void TestNetGuest::comesBackAfterADroppedConnection()
