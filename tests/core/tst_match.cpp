@@ -20,25 +20,6 @@ Q_DECLARE_METATYPE(MatchChanges::Cause)
 
 namespace {
 
-// The cells of a board that take a press now: "all", "none", "all but 右 B2"
-// or "only 左 A1 左 C3", in the order of their numbers.
-QString Pressable(const Match& match, BoardId board)
-{
-    QStringList taking;
-    QStringList refusing;
-    for (int index = 0; index < CellsPerBoard; ++index) {
-        (match.TakesPress(board, index) ? taking : refusing) << SquareName(board, index);
-    }
-    if (refusing.isEmpty()) {
-        return u"all"_s;
-    }
-    if (taking.isEmpty()) {
-        return u"none"_s;
-    }
-    return taking.size() > refusing.size() ? u"all but "_s + refusing.join(u' ')
-                                           : u"only "_s + taking.join(u' ');
-}
-
 QStringList Pictures(const MatchChanges& changes)
 {
     QStringList pictures;

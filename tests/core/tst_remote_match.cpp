@@ -50,23 +50,7 @@ struct Device
         }
         return shown.join(u' ');
     }
-    // The cells that take a press: "none", "all", "all but 左 D4", "only 右 A1".
-    QString Pressable(BoardId board) const
-    {
-        QStringList taking;
-        QStringList refusing;
-        for (int index = 0; index < CellsPerBoard; ++index) {
-            (match.TakesPress(board, index) ? taking : refusing) << SquareName(board, index);
-        }
-        if (refusing.isEmpty()) {
-            return u"all"_s;
-        }
-        if (taking.isEmpty()) {
-            return u"none"_s;
-        }
-        return taking.size() > refusing.size() ? u"all but "_s + refusing.join(u' ')
-                                               : u"only "_s + taking.join(u' ');
-    }
+    QString Pressable(BoardId board) const { return ::Pressable(match, board); }
 
     LineQueue lines;
     SeededRandomBytes bytes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Board.h"
+#include "BoardGeometry.h"
 #include "Match.h"
 
 #include <QString>
@@ -40,11 +41,31 @@ inline void PressCell(Match& match, const QString& cell)
     if (match.Locked(board, CellIndex(col, row))) {
         return;
     }
-    const float x = 360.0f + 600.0f * static_cast<float>(col) + 307.0f;
-    const float y = 360.0f + 600.0f * static_cast<float>(row) + 307.0f;
+    const int index = CellIndex(col, row);
+    const float x = static_cast<float>(BoardGeometry::CellLeft(index)) + 307.0f;
+    const float y = static_cast<float>(BoardGeometry::CellTop(index)) + 307.0f;
     if (board == BoardId::Board1) {
         match.Picture1_MouseDown(1, 0, x, y);
     } else {
         match.Picture2_MouseDown(1, 0, x, y);
     }
+}
+
+// The cells of a board that take a press now: "all", "none", "all but 右 B2"
+// or "only 左 A1 左 C3", in the order of their numbers.
+inline QString Pressable(const Match& match, BoardId board)
+{
+    QStringList taking;
+    QStringList refusing;
+    for (int index = 0; index < CellsPerBoard; ++index) {
+        (match.TakesPress(board, index) ? taking : refusing) << SquareName(board, index);
+    }
+    if (refusing.isEmpty()) {
+        return QStringLiteral("all");
+    }
+    if (taking.isEmpty()) {
+        return QStringLiteral("none");
+    }
+    return taking.size() > refusing.size() ? QStringLiteral("all but ") + refusing.join(u' ')
+                                           : QStringLiteral("only ") + taking.join(u' ');
 }
