@@ -91,34 +91,15 @@ void HostServer::TakeConnection()
             continue;
         }
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadRequestHead(socket); });
-        // A connection that never finishes its request is not kept waiting on.
-        QTimer::singleShot(options_.timings.handshake, socket, [socket] {
-            if (socket->property("zanporuAnswered").isNull()) {
-                socket->abort();
-            }
-        });
-        ReadRequestHead(socket);
+        AwaitRequestHead(
+            socket, options_.timings.handshake,
+            [this](QTcpSocket* socket, const QByteArray& head) { Answer(socket, head); });
     }
 }
 
-void HostServer::ReadRequestHead(QTcpSocket* socket)
+void HostServer::Answer(QTcpSocket* socket, const QByteArray& head)
 {
-    // The head stays in the socket until it is whole: the socket server reads
-    // the handshake itself when the request is one for /ws.
-    const QByteArray seen = socket->peek(MaxHeadBytes + 4);
-    const qsizetype end = seen.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (seen.size() > MaxHeadBytes) {
-            socket->setProperty("zanporuAnswered", true);
-            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-            Respond(socket, 431, {});
-        }
-        return;
-    }
-    socket->setProperty("zanporuAnswered", true);
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    const QByteArray head = seen.left(end);
+    const qsizetype end = head.size();
     const std::optional<RequestHead> request = ParseHead(head);
     if (request && request->AsksForSocket()) {
         // Only the page this host served may open the socket: a page of any

@@ -86,7 +86,7 @@ private:
     void SessionEnded(SessionOutcome outcome, LeaveReason reason) override;
 
     void TakeConnection();
-    void ReadRequestHead(QTcpSocket* socket);
+    void Answer(QTcpSocket* socket, const QByteArray& head);
     void AnswerFile(QTcpSocket* socket, const QByteArray& head);
     void TakeSocket();
     void ReadLine(QWebSocket* socket, const QString& text);

@@ -1,6 +1,9 @@
 #include "HttpExchange.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -85,4 +88,36 @@ void Respond(QTcpSocket* socket, int status, const QList<QPair<QByteArray, QByte
     out += "Connection: close\r\n\r\n" + body;
     socket->write(out);
     socket->disconnectFromHost();
+}
+
+void AwaitRequestHead(QTcpSocket* socket, std::chrono::milliseconds timeout,
+                      std::function<void(QTcpSocket*, const QByteArray& head)> whole)
+{
+    const auto answered = std::make_shared<bool>(false);
+    const auto reading = std::make_shared<QMetaObject::Connection>();
+    const auto read = [socket, answered, reading, whole = std::move(whole)] {
+        if (*answered) {
+            return;
+        }
+        const QByteArray seen = socket->peek(MaxHeadBytes + 4);
+        const qsizetype end = seen.indexOf("\r\n\r\n");
+        if (end < 0 && seen.size() <= MaxHeadBytes) {
+            return;
+        }
+        *answered = true;
+        QObject::disconnect(*reading);
+        if (end < 0) {
+            Respond(socket, 431, {});
+        } else {
+            whole(socket, seen.left(end));
+        }
+    };
+    *reading = QObject::connect(socket, &QTcpSocket::readyRead, socket, read);
+    // A connection that never finishes its request is not kept waiting on.
+    QTimer::singleShot(timeout, socket, [socket, answered] {
+        if (!*answered) {
+            socket->abort();
+        }
+    });
+    read();
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPair>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -33,3 +35,10 @@ std::optional<RequestHead> ParseHead(const QByteArray& head);
 // Writes a whole answer and closes the connection after it.
 void Respond(QTcpSocket* socket, int status, const QList<QPair<QByteArray, QByteArray>>& headers,
              const QByteArray& body = {});
+
+// Waits for a new connection's request head and hands it, once, to `whole`
+// (without its blank line, and still unread in the socket, so that a
+// WebSocket server can read the handshake itself). A head too large is
+// answered 431; a connection with no whole head within `timeout` is dropped.
+void AwaitRequestHead(QTcpSocket* socket, std::chrono::milliseconds timeout,
+                      std::function<void(QTcpSocket*, const QByteArray& head)> whole);

@@ -149,34 +149,16 @@ void RelayServer::TakeConnection()
         connect(socket, &QTcpSocket::disconnected, this, release);
         connect(socket, &QObject::destroyed, this, release);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadRequestHead(socket); });
-        // A connection that never finishes its request is not kept waiting on.
-        QTimer::singleShot(options_.handshake, socket, [socket] {
-            if (socket->property("zanporuAnswered").isNull()) {
-                socket->abort();
-            }
-        });
-        ReadRequestHead(socket);
+        AwaitRequestHead(
+            socket, options_.handshake,
+            [this](QTcpSocket* socket, const QByteArray& head) { Answer(socket, head); });
     }
 }
 
-void RelayServer::ReadRequestHead(QTcpSocket* socket)
+void RelayServer::Answer(QTcpSocket* socket, const QByteArray& head)
 {
-    // The head stays in the socket until it is whole: the socket server reads
-    // the handshake itself.
-    const QByteArray seen = socket->peek(MaxHeadBytes + 4);
-    const qsizetype end = seen.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (seen.size() > MaxHeadBytes) {
-            socket->setProperty("zanporuAnswered", true);
-            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-            Respond(socket, 431, {});
-        }
-        return;
-    }
-    socket->setProperty("zanporuAnswered", true);
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    const std::optional<RequestHead> request = ParseHead(seen.left(end));
+    const qsizetype end = head.size();
+    const std::optional<RequestHead> request = ParseHead(head);
     if (request && request->AsksForSocket()) {
         // Every refusal of a socket comes as its close code, after the
         // handshake, so that the page can say why.

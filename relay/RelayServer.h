@@ -66,7 +66,7 @@ private:
     };
 
     void TakeConnection();
-    void ReadRequestHead(QTcpSocket* socket);
+    void Answer(QTcpSocket* socket, const QByteArray& head);
     void TakeSocket();
     void ReadLine(QWebSocket* socket, const QString& text);
     void Join(QWebSocket* socket, const QString& text);
