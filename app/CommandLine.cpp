@@ -62,6 +62,7 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[], NetworkGame& netw
     NetworkGame asked;
     const char* hostOption = nullptr; // the first of --address and --site given
     const char* joinOption = nullptr;
+    const char* relayOption = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") {
@@ -86,6 +87,19 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[], NetworkGame& netw
             asked.role = NetworkGame::Role::Host;
             continue;
         }
+        if (argument == "--relay") {
+            if (i + 1 == argc) {
+                return Refuse(CommandLineTexts::MissingValue, argv[i]);
+            }
+            const char* value = argv[++i];
+            const ParsedRelaySite parsed = ParseRelaySite(QString::fromUtf8(value));
+            if (parsed.site.isEmpty()) {
+                return Refuse(CommandLineTexts::BadRelay, value);
+            }
+            asked.relaySite = parsed.site;
+            relayOption = argv[i - 1];
+            continue;
+        }
         if (argument == "--address" || argument == "--site" || argument == "--join") {
             if (i + 1 == argc) {
                 return Refuse(CommandLineTexts::MissingValue, argv[i]);
@@ -96,11 +110,13 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[], NetworkGame& netw
                     return Refuse(CommandLineTexts::HostOrJoin, argv[i - 1]);
                 }
                 const ParsedLink parsed = ParseJoinLink(QString::fromUtf8(value));
-                if (!parsed.link) {
+                const ParsedRelayLink relayed = ParseRelayLink(QString::fromUtf8(value));
+                if (!parsed.link && !relayed.link) {
                     return Refuse(CommandLineTexts::BadLink, value);
                 }
                 asked.role = NetworkGame::Role::Join;
-                asked.link = *parsed.link;
+                asked.link = parsed.link.value_or(JoinLink{});
+                asked.relayLink = relayed.link;
                 joinOption = argv[i - 1];
             } else if (argument == "--address") {
                 const QHostAddress address(QString::fromUtf8(value));
@@ -138,6 +154,12 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[], NetworkGame& netw
     }
     if (hostOption != nullptr && asked.role != NetworkGame::Role::Host) {
         return Refuse(CommandLineTexts::OnlyWithHost, hostOption);
+    }
+    if (relayOption != nullptr && asked.role != NetworkGame::Role::Host) {
+        return Refuse(CommandLineTexts::OnlyWithHost, relayOption);
+    }
+    if (relayOption != nullptr && hostOption != nullptr) {
+        return Refuse(CommandLineTexts::NotWithRelay, hostOption);
     }
     network = asked;
     return std::nullopt;

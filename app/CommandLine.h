@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JoinLink.h"
+#include "RelayLink.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -17,8 +18,10 @@
 // status 2.
 //
 // A game against another device: --host offers one (--address ADDR and
-// --site DIR go with it alone), --join LINK joins one; never both. An address
-// or a link that is none is refused the same way.
+// --site DIR go with it alone), --join LINK joins one; never both. With
+// --relay URL the host makes a room on the relay of that site instead of
+// listening itself, so --address and --site have nothing to do with it. An
+// address, a site or a link that is none is refused the same way.
 namespace CommandLine {
 
 struct NetworkGame
@@ -33,6 +36,12 @@ struct NetworkGame
     QHostAddress address; // null: the machine's first private one
     QString siteFolder;   // empty: the one installed
     JoinLink link;
+    // Through a relay: the site the host makes its room at, or the link
+    // the guest joins by.
+    QString relaySite;
+    std::optional<RelayLink> relayLink;
+
+    bool ThroughRelay() const { return !relaySite.isEmpty() || relayLink.has_value(); }
 };
 
 // The status to end the program with, or nothing when the game is to start,

@@ -2,7 +2,9 @@
 
 #include "Language.h"
 #include "Match.h"
+#include "RelayTexts.h"
 #include "TerminalTexts.h"
+#include "Texts.h"
 
 #include <cstdio>
 
@@ -11,6 +13,41 @@ namespace {
 void Say(const char* sentence, const QString& argument)
 {
     std::fputs(Language::Tr(sentence, argument.toStdString()).c_str(), stderr);
+}
+
+// What the terminal and the window say of a relay's refusal.
+struct RefusalTexts
+{
+    const char* sentence;
+    std::string_view shown;
+};
+
+RefusalTexts RefusalOf(int closeCode)
+{
+    switch (closeCode) {
+    case 4000:
+        return {RelayTexts::BadRoom, Texts::RelayRoomGone};
+    case 4001:
+        return {RelayTexts::Origin, Texts::RelayRefused};
+    case 4002:
+        return {RelayTexts::TooMany, Texts::RelayBusy};
+    case 4003:
+        return {RelayTexts::NoJoin, Texts::RelayRefused};
+    case 4004:
+        return {RelayTexts::BadJoin, Texts::RelayRefused};
+    case 4005:
+        return {RelayTexts::WrongSecret, Texts::RelayRoomTaken};
+    case 4006:
+        return {RelayTexts::Full, Texts::RelayRoomTaken};
+    case 4007:
+        return {RelayTexts::TooFast, Texts::RelayBusy};
+    case 4008:
+        return {RelayTexts::Idle, Texts::RelayRoomGone};
+    case 4009:
+        return {RelayTexts::Replaced, Texts::RelayRoomTaken};
+    default:
+        return {RelayTexts::NoRoomLeft, Texts::RelayBusy};
+    }
 }
 
 QString SiteFolderOf(const CommandLine::NetworkGame& asked)
@@ -22,7 +59,7 @@ QString SiteFolderOf(const CommandLine::NetworkGame& asked)
 
 bool NetworkPlay::CanHost(const CommandLine::NetworkGame& asked)
 {
-    if (asked.role != CommandLine::NetworkGame::Role::Host ||
+    if (asked.role != CommandLine::NetworkGame::Role::Host || asked.ThroughRelay() ||
         SiteFolder(SiteFolderOf(asked)).IsUsable()) {
         return true;
     }
@@ -33,7 +70,11 @@ bool NetworkPlay::CanHost(const CommandLine::NetworkGame& asked)
 bool NetworkPlay::Start(const CommandLine::NetworkGame& asked, Match& match)
 {
     match_ = &match;
-    if (asked.role == CommandLine::NetworkGame::Role::Host) {
+    if (asked.role == CommandLine::NetworkGame::Role::Host && asked.ThroughRelay()) {
+        OfferRoom(asked.relaySite);
+    } else if (asked.role == CommandLine::NetworkGame::Role::Join && asked.relayLink) {
+        JoinRoom(*asked.relayLink);
+    } else if (asked.role == CommandLine::NetworkGame::Role::Host) {
         // A named address is the only one; otherwise every one of the
         // machine's may be chosen, the first private one to begin with.
         const QList<QHostAddress> addresses =
@@ -91,6 +132,52 @@ bool NetworkPlay::Offer(const QHostAddress& address)
     std::fputs((host_->Link().Text() + u'\n').toUtf8().constData(), stdout);
     std::fflush(stdout);
     return true;
+}
+
+// A room on the relay of the site, its link shown until the guest is there.
+void NetworkPlay::OfferRoom(const QString& site)
+{
+    member_ =
+        RelayMember::Host(site, NetTimings{}, random_, sha256_, hmac_, match_->RemoteEvents());
+    match_->StartRemote(member_->Session());
+    Watch(*member_);
+    const QString link = member_->Link().Text();
+    hostWindow_ = std::make_unique<HostWindow>(QList<QHostAddress>{}, QHostAddress());
+    hostWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+    hostWindow_->ShowLink(link);
+    QObject::connect(member_.get(), &RelayMember::joined, [this] { hostWindow_->Dismiss(); });
+    QObject::connect(hostWindow_.get(), &HostWindow::cancelled,
+                     [this] { match_->StartBtn_Click(); });
+    std::fputs((link + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    member_->Start();
+}
+
+void NetworkPlay::JoinRoom(const RelayLink& link)
+{
+    member_ =
+        RelayMember::Guest(link, NetTimings{}, random_, sha256_, hmac_, match_->RemoteEvents());
+    match_->StartRemote(member_->Session());
+    Watch(*member_);
+    member_->Start();
+}
+
+void NetworkPlay::Watch(RelayMember& member)
+{
+    QObject::connect(&member, &RelayMember::otherAwayChanged,
+                     [this](bool away) { match_->RemoteAway(away); });
+    QObject::connect(&member, &RelayMember::refused, [this](int code) { Refused(code); });
+}
+
+void NetworkPlay::Refused(int closeCode)
+{
+    const RefusalTexts texts = RefusalOf(closeCode);
+    const std::string_view sentence = Language::Tr(texts.sentence);
+    std::fwrite(sentence.data(), 1, sentence.size(), stderr);
+    match_->RemoteRefused(Language::Tr(texts.shown));
+    if (hostWindow_) {
+        hostWindow_->Dismiss();
+    }
 }
 
 void NetworkPlay::ShowBeside(const QWidget& window)

@@ -4,7 +4,9 @@
 #include "GuestClient.h"
 #include "HostServer.h"
 #include "HostWindow.h"
+#include "QtHmacSha256.h"
 #include "QtSha256.h"
+#include "RelayMember.h"
 #include "SystemRandomBytes.h"
 
 #include <memory>
@@ -14,7 +16,8 @@ class QWidget;
 
 // The game against another device the command line asked for, on the main
 // window's match: the host's port with its link window, or the guest's
-// connection. Nothing of the network exists without --host or --join.
+// connection, or either end of a room on a relay. Nothing of the network
+// exists without --host or --join.
 class NetworkPlay
 {
 public:
@@ -29,12 +32,18 @@ public:
 
 private:
     bool Offer(const QHostAddress& address);
+    void OfferRoom(const QString& site);
+    void JoinRoom(const RelayLink& link);
+    void Watch(RelayMember& member);
+    void Refused(int closeCode);
 
     SystemRandomBytes random_;
     QtSha256 sha256_;
+    QtHmacSha256 hmac_;
     Match* match_ = nullptr;
     HostOptions options_;
     std::unique_ptr<HostServer> host_;
     std::unique_ptr<HostWindow> hostWindow_;
     std::unique_ptr<GuestClient> guest_;
+    std::unique_ptr<RelayMember> member_;
 };

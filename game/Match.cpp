@@ -154,6 +154,11 @@ void Match::RemoteAway(bool away)
     Handle(MatchChanges::Cause::Call, [&] { remote_.SetAway(away); });
 }
 
+void Match::RemoteRefused(std::string_view why)
+{
+    Handle(MatchChanges::Cause::Call, [&] { remote_.Refused(why); });
+}
+
 // The game against the other device ends on both; the next one is against
 // the computer unless the dialog chooses otherwise.
 void Match::LeaveRemote()

@@ -113,6 +113,8 @@ public:
     void StartRemote(RemoteSession& session);
     // The transport has not heard the other side for too long, or hears it again.
     void RemoteAway(bool away);
+    // The other device cannot be reached any more, for the reason given.
+    void RemoteRefused(std::string_view why);
     bool PlaysRemote() const { return remote_.Playing(); }
 
     CellPicture Picture(BoardId board, int index) const;

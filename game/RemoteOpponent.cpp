@@ -103,6 +103,16 @@ void RemoteOpponent::SetAway(bool away)
     ShowMessage();
 }
 
+void RemoteOpponent::Refused(std::string_view why)
+{
+    if (session_ == nullptr) {
+        return;
+    }
+    stage_ = Stage::Over;
+    ending_ = why;
+    ShowMessage();
+}
+
 void RemoteOpponent::Linked()
 {
     if (session_ == nullptr) {

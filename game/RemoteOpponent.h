@@ -34,6 +34,10 @@ public:
     // The transport has not heard from the other side for too long, or hears
     // it again.
     void SetAway(bool away);
+    // The connection was turned away for good, as by a relay's refusal: the
+    // game is over, and the message label says why (a text already in the
+    // language in use).
+    void Refused(std::string_view why);
 
     void Linked() override;
     void BattleBegins(bool localFirst) override;

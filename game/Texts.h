@@ -34,6 +34,11 @@ inline constexpr std::string_view OtherSidesTurn = "相手の攻撃を待って�
 inline constexpr std::string_view OtherSideAway = "相手の端末から応答がありません";
 inline constexpr std::string_view AnswerDidNotMatch = "相手の答えが\n封印した配置と合いません";
 inline constexpr std::string_view OtherSideLeft = "相手が対戦を抜けました";
+// The relay of a game through the internet turned this device away.
+inline constexpr std::string_view RelayRoomTaken = "対戦の部屋は\nほかの端末が使っています";
+inline constexpr std::string_view RelayRoomGone = "対戦の部屋が\nなくなりました";
+inline constexpr std::string_view RelayBusy = "中継サーバーが\n混み合っています";
+inline constexpr std::string_view RelayRefused = "中継サーバーに\n断られました";
 inline constexpr std::string_view YouWin = "あなたの勝利 ！！";
 inline constexpr std::string_view OtherSideWins = "相手の勝利 T_T";
 

@@ -7,7 +7,7 @@ font anew (tools/subset_font.py) so that it has the glyphs of every catalog.
     /usr/bin/python3 tools/update_pot.py FILE     # the templates alone, into FILE and FILE.man
 
 The texts are the game's own Japanese, read from:
-  - game/Texts.h, ui/UiTexts.h, app/CommandLineTexts.h and ui/TerminalTexts.h: every
+  - game/Texts.h, ui/UiTexts.h, app/CommandLineTexts.h, ui/TerminalTexts.h and app/RelayTexts.h: every
     string constant (the comment above a constant goes to the translator with it);
   - web/index.html: the text of every element and the attributes a person
     reads or hears (alt, title, aria-label, placeholder, and the content of
@@ -54,7 +54,8 @@ MANUAL_TEMPLATE = os.path.join(ROOT, "po", "man", "zanporu.6.pot")
 MANUAL_LANGUAGE = "en"
 # gettext's mark of a date not yet filled in.
 NO_DATE = "YEAR-MO-DA HO:MI+ZONE"
-TEXT_HEADERS = ["game/Texts.h", "ui/UiTexts.h", "app/CommandLineTexts.h", "ui/TerminalTexts.h"]
+TEXT_HEADERS = ["game/Texts.h", "ui/UiTexts.h", "app/CommandLineTexts.h", "ui/TerminalTexts.h",
+                "app/RelayTexts.h"]
 PAGE_MARKUP = "web/index.html"
 PAGE_SCRIPTS = ["web/language.js", "web/page.js"]
 DESKTOP_FILES = ["assets/org.zanporu.Zanporu.desktop.in", "assets/org.zanporu.Zanporu.metainfo.xml"]

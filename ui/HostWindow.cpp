@@ -48,8 +48,9 @@ HostWindow::HostWindow(const QList<QHostAddress>& addresses, const QHostAddress&
     layout->addWidget(link_);
     layout->addLayout(choice);
     layout->addLayout(buttons);
-    // A single address is no choice to offer.
+    // A single address is no choice to offer; a room on a relay has none.
     address_->setEnabled(addresses_.size() > 1);
+    choice->setRowVisible(address_, !addresses_.isEmpty());
 
     connect(address_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < addresses_.size()) {

@@ -18,7 +18,8 @@ class HostWindow final : public QWidget
     Q_OBJECT
 
 public:
-    // The addresses to choose from, the one in use among them.
+    // The addresses to choose from, the one in use among them; none for a
+    // room on a relay, which has no address of this machine in its link.
     HostWindow(const QList<QHostAddress>& addresses, const QHostAddress& inUse,
                QWidget* parent = nullptr);
 

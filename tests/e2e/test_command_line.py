@@ -29,6 +29,10 @@ from window_session import start_xvfb, stop_group  # noqa: E402
 TITLE = "ザンポル"
 # A link of the form a host prints; nothing listens there.
 LINK = "http://127.0.0.1:9/#k=" + "0123456789abcdef" * 2
+# A link of the form a host on a relay prints, and the site it names.
+RELAY = "http://127.0.0.1:9"
+RELAY_LINK = (RELAY + "/#r=" + "00112233445566778899aabbccddeeff" + "&k=" + "0123456789abcdef" * 2
+              + "&s=" + "fedcba9876543210" * 4)
 JAPANESE, ENGLISH = "C.UTF-8", "en_US.UTF-8"
 
 # What the program says, by language; "{}" is the argument refused.
@@ -45,6 +49,8 @@ SAYS = {
         "address": "zanporu: 「{}」は IP アドレスではありません。",
         "link": "zanporu: 「{}」は対戦に参加するためのリンクではありません。",
         "no site": "zanporu: ページのファイルが {} にないため、対戦を開けません。",
+        "not with relay": "zanporu: オプション「{}」は --relay と共には使えません。",
+        "relay": "zanporu: 「{}」は中継サーバーのあるサイトの URL ではありません。",
     },
     ENGLISH: {
         "usage": "Usage: zanporu ",
@@ -57,6 +63,9 @@ SAYS = {
         "address": "zanporu: '{}' is not an IP address",
         "link": "zanporu: '{}' is not a link to join a game by",
         "no site": "zanporu: cannot host a game: the page's files are not in {}.",
+        "not with relay": "zanporu: option '{}' cannot be used with --relay",
+        "relay": ("zanporu: '{}' is not the URL of a site with a relay, such as "
+                  "https://play.example.org"),
     },
 }
 
@@ -98,6 +107,22 @@ ANSWERED = [
     (["--host", "--site", "/nonexistent/site"], 1, ("no site", "/nonexistent/site")),
     (["--join", LINK], 1, "no display"),
     (["--", "--host"], 2, ("stray", "--host")),
+    # Through a relay: the host names the site, and needs no page's files of
+    # its own; the guest joins by the relay's link.
+    (["--relay", RELAY], 2, ("only with host", "--relay")),
+    (["--join", RELAY_LINK, "--relay", RELAY], 2, ("only with host", "--relay")),
+    (["--host", "--relay"], 2, ("value", "--relay")),
+    (["--host", "--relay", "wss://play.example.org/ws"], 2,
+     ("relay", "wss://play.example.org/ws")),
+    (["--host", "--relay", "play.example.org"], 2, ("relay", "play.example.org")),
+    (["--host", "--relay", RELAY + "/#k=" + "0" * 32], 2, ("relay", RELAY + "/#k=" + "0" * 32)),
+    (["--host", "--relay", RELAY, "--address", "127.0.0.1"], 2, ("not with relay", "--address")),
+    (["--host", "--site", "/nonexistent/site", "--relay", RELAY], 2,
+     ("not with relay", "--site")),
+    (["--host", "--relay", RELAY], 1, "no display"),
+    (["--join", RELAY_LINK], 1, "no display"),
+    (["--join", RELAY_LINK.upper()], 2, ("link", RELAY_LINK.upper())),
+    (["--join", RELAY_LINK + "&s=" + "0" * 64], 2, ("link", RELAY_LINK + "&s=" + "0" * 64)),
 ]
 SENTENCE_ALONE = {"no site"}
 

@@ -5,6 +5,7 @@
 #include "BundledFont.h"
 #include "Catalog.h"
 #include "CommandLineTexts.h"
+#include "RelayTexts.h"
 #include "TerminalTexts.h"
 #include "Texts.h"
 #include "UiTexts.h"
@@ -52,6 +53,10 @@ void TstBundledFont::holdsEveryCharacter_data()
     row("EnemyOneSunk", Texts::EnemyOneSunk);
     row("OwnOneLeft", Texts::OwnOneLeft);
     row("OwnOneLost", Texts::OwnOneLost);
+    row("RelayRoomTaken", Texts::RelayRoomTaken);
+    row("RelayRoomGone", Texts::RelayRoomGone);
+    row("RelayBusy", Texts::RelayBusy);
+    row("RelayRefused", Texts::RelayRefused);
     row("count digits", "0123");
     row("MainCaption", UiTexts::MainCaption);
     row("Restart", UiTexts::Restart);
@@ -64,15 +69,35 @@ void TstBundledFont::holdsEveryCharacter_data()
     // The translations compiled into the program, each under its language;
     // what the command line and a start that fails print goes to a terminal
     // and is never drawn.
-    const std::array<std::string_view, 16> printed{
-        CommandLineTexts::Usage,         CommandLineTexts::UnknownOption,
-        CommandLineTexts::MissingValue,  CommandLineTexts::StrayArgument,
-        CommandLineTexts::OnlyWithHost,  CommandLineTexts::HostOrJoin,
-        CommandLineTexts::BadAddress,    CommandLineTexts::BadLink,
-        TerminalTexts::NoDisplay,        TerminalTexts::DisplayNotOpened,
-        TerminalTexts::SessionBusSilent, TerminalTexts::AccessibilityBusSilent,
-        TerminalTexts::NoPictures,       TerminalTexts::PictureUndecodable,
-        TerminalTexts::NoSite,           TerminalTexts::CannotListen};
+    const std::array<std::string_view, 29> printed{CommandLineTexts::Usage,
+                                                   CommandLineTexts::UnknownOption,
+                                                   CommandLineTexts::MissingValue,
+                                                   CommandLineTexts::StrayArgument,
+                                                   CommandLineTexts::OnlyWithHost,
+                                                   CommandLineTexts::HostOrJoin,
+                                                   CommandLineTexts::BadAddress,
+                                                   CommandLineTexts::BadLink,
+                                                   TerminalTexts::NoDisplay,
+                                                   TerminalTexts::DisplayNotOpened,
+                                                   TerminalTexts::SessionBusSilent,
+                                                   TerminalTexts::AccessibilityBusSilent,
+                                                   TerminalTexts::NoPictures,
+                                                   TerminalTexts::PictureUndecodable,
+                                                   TerminalTexts::NoSite,
+                                                   TerminalTexts::CannotListen,
+                                                   CommandLineTexts::NotWithRelay,
+                                                   CommandLineTexts::BadRelay,
+                                                   RelayTexts::BadRoom,
+                                                   RelayTexts::Origin,
+                                                   RelayTexts::TooMany,
+                                                   RelayTexts::NoJoin,
+                                                   RelayTexts::BadJoin,
+                                                   RelayTexts::WrongSecret,
+                                                   RelayTexts::Full,
+                                                   RelayTexts::TooFast,
+                                                   RelayTexts::Idle,
+                                                   RelayTexts::Replaced,
+                                                   RelayTexts::NoRoomLeft};
     for (const Catalog& catalog : Catalogs) {
         for (const CatalogMessage& message : catalog.messages) {
             if (std::find(printed.begin(), printed.end(), message.japanese) != printed.end()) {
