@@ -59,6 +59,15 @@ RelayMember::RelayMember(const RelayLink& link, SessionSide side, const NetTimin
     reconnect_.setSingleShot(true);
     reconnect_.setInterval(timings_.reconnect);
     connect(&reconnect_, &QTimer::timeout, this, &RelayMember::Connect);
+    // A balancer may hold the socket's request while it tries a relay that
+    // has just died; a new request finds one that lives sooner.
+    opening_.setSingleShot(true);
+    opening_.setInterval(timings_.handshake);
+    connect(&opening_, &QTimer::timeout, this, [this] {
+        if (socket_->state() != QAbstractSocket::ConnectedState) {
+            socket_->abort();
+        }
+    });
 }
 
 RelayMember::~RelayMember()
@@ -85,11 +94,13 @@ void RelayMember::Connect()
         return;
     }
     heard_.restart();
+    opening_.start();
     socket_->open(QUrl(link_.WebSocketUrl()));
 }
 
 void RelayMember::Opened()
 {
+    opening_.stop();
     heard_.restart();
     socket_->sendTextMessage(link_.JoinLine());
 }
@@ -182,6 +193,7 @@ void RelayMember::SessionEnded(SessionOutcome outcome, LeaveReason reason)
     ended_ = true;
     keepAlive_.stop();
     reconnect_.stop();
+    opening_.stop();
     SessionEventsRelay::SessionEnded(outcome, reason);
     if (socket_->state() == QAbstractSocket::UnconnectedState) {
         emit stopped();

@@ -83,6 +83,7 @@ private:
     QElapsedTimer heard_; // since the last frame of the relay or the other end
     QTimer keepAlive_;
     QTimer reconnect_;
+    QTimer opening_; // a socket not open by then is given up and opened again
     bool paired_ = false;
     bool everLinked_ = false;
     bool ended_ = false;

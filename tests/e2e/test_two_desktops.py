@@ -105,9 +105,10 @@ def message(news, turn):
     return "\n".join(t for t in (news, turn) if t)
 
 
-def whole_game(host, guest):
+def whole_game(host, guest, after_shot=None):
     """The host hides A1 B2 C3, the guest D4 E5 F6; the host fires first and
-    sinks all three while the guest fires twice into the water."""
+    sinks all three while the guest fires twice into the water. after_shot,
+    if given, is called with each shot's number once both screens show it."""
     on_host, on_guest = Boards(host), Boards(guest)
     on_host.expect("joined", "joined")
     on_guest.expect("joined", "joined")
@@ -157,6 +158,8 @@ def whole_game(host, guest):
                                        CHOOSE_TARGET if shooter is host else OTHER_TURN))
         theirs.expect(f"shot {number} at {cell} arrived", f"shot{number}")
         mine.expect(f"shot {number} at {cell} answered", f"shot{number}")
+        if after_shot:
+            after_shot(number)
 
 
 def play_two(binary, out_dir, keep_shots, groups):

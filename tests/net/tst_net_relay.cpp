@@ -5,6 +5,7 @@
 #include "SeededRandomBytes.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -168,6 +169,7 @@ private slots:
     void catchesALineAlteredOnTheWay();
     void resumesAfterTheRelayLetsGo_data();
     void resumesAfterTheRelayLetsGo();
+    void callsAgainWhenTheSocketDoesNotOpen();
     void stopsWhenTheRelayRefuses_data();
     void stopsWhenTheRelayRefuses();
 
@@ -513,6 +515,33 @@ void TestNetRelay::resumesAfterTheRelayLetsGo()
     // Each end that lost its socket joined again with the same secret.
     QCOMPARE(relay.joins.size(), both ? 4 : 3);
     QCOMPARE(relay.joins.count(ends.host->Link().JoinLine()), relay.joins.size());
+}
+
+void TestNetRelay::callsAgainWhenTheSocketDoesNotOpen()
+{
+    // A balancer holding the request while it tries a relay that has died:
+    // the connection is taken and never answered.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    NetTimings timings = QuickTimings();
+    timings.handshake = 200ms;
+    timings.away = 10s; // not what gives it up here
+    SeededRandomBytes random(7);
+    QtSha256 sha256;
+    QtHmacSha256 hmac;
+    EventLog log;
+    const auto host =
+        RelayMember::Host(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), timings,
+                          random, sha256, hmac, log);
+    int connections = 0;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (silent.nextPendingConnection() != nullptr) {
+            ++connections;
+        }
+    });
+    host->Start();
+    QTRY_VERIFY_WITH_TIMEOUT(connections >= 3, 2000);
+    QCOMPARE(host->Refusal(), 0);
 }
 
 void TestNetRelay::stopsWhenTheRelayRefuses_data()
