@@ -3,6 +3,7 @@
 // go in where a player makes them; what comes out is what each screen shows.
 
 #include "GlobalVariables.h"
+#include "Language.h"
 #include "Match.h"
 #include "RecordingBoardView.h"
 #include "RecordingScreen.h"
@@ -365,6 +366,36 @@ private slots:
         QCOMPARE(host_->Label(LabelId::Label_L), Q(Texts::OtherSideAway));
         host_->match.RemoteAway(false);
         QCOMPARE(host_->Label(LabelId::Label_L), Q(Texts::ChooseTarget));
+    }
+
+    // A relay that turns this device away for good ends the game with its
+    // reason, whatever the game was waiting for, and nothing takes it back.
+    void refusedForGood_data()
+    {
+        QTest::addColumn<bool>("inBattle");
+        QTest::newRow("while the other device is awaited") << false;
+        QTest::newRow("in the battle") << true;
+    }
+
+    void refusedForGood()
+    {
+        QFETCH(bool, inBattle);
+        if (inBattle) {
+            Connect();
+            Place(*host_, u"A1 B2 C3"_s);
+            Place(*guest_, u"D4 E5 F6"_s);
+            Do(u"host 左 D4"_s);
+        }
+        const QString board = host_->Board(BoardId::Board1);
+        host_->match.RemoteRefused(Language::Tr(Texts::RelayRoomTaken));
+        // The transport leaves the session after it.
+        host_->Session().Leave(LeaveReason::Bye);
+        QCOMPARE(host_->Label(LabelId::Label_L), Q(Texts::RelayRoomTaken));
+        host_->match.RemoteAway(true);
+        QCOMPARE(host_->Label(LabelId::Label_L), Q(Texts::RelayRoomTaken));
+        QCOMPARE(host_->Board(BoardId::Board1), board);
+        QCOMPARE(host_->Pressable(BoardId::Board1), u"none"_s);
+        QCOMPARE(host_->Pressable(BoardId::Board2), u"none"_s);
     }
 };
 

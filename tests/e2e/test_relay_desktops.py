@@ -10,7 +10,9 @@ LINK). Both windows are on one private X display inside one D-Bus session,
 and every screen is checked after every step as in test_two_desktops.py.
 PART is one of:
 
-  relay      a whole game through one zanporu-relay;
+  relay      a whole game through one zanporu-relay, where a third device
+             with the same link is turned away from the full room and says
+             so on its window and on stderr;
   altered    a relay of this script's own changes one byte of the host's
              first shot on its way: the guest refuses it as a line whose seal
              does not hold, its screen says the answer did not match, and the
@@ -53,6 +55,9 @@ from window_session import (CHOOSE_TARGET, LEFT, PLACE_SHIPS, RIGHT, SHIP, Failu
 SOURCE = Path(__file__).resolve().parents[2]
 # The window's words for an answer that did not open the sealed fleet.
 DID_NOT_MATCH = "相手の答えが\n封印した配置と合いません"
+# What a device turned away from a full room shows, and says on stderr.
+ROOM_TAKEN = "対戦の部屋は\nほかの端末が使っています"
+ROOM_FULL = "zanporu: 部屋にはもう二台の端末がいるため、対戦できません（4006）。\n"
 LINK_FORM = r"{site}/#r=[0-9a-f]{{32}}&k=[0-9a-f]{{32}}&s=[0-9a-f]{{64}}\n"
 
 
@@ -282,9 +287,21 @@ class Balancer:
             relay.stop()
 
 
-def offer_and_join(binary, shots, pictures, site, body):
+def third_turned_away(binary, shots, pictures, link):
+    """A third device with the same link finds both seats taken and in use."""
+    with Device(binary, shots, pictures, "third", ["--join", link], (350, 300)) as third:
+        deadline = time.monotonic() + 15
+        while third.labels()[1] != ROOM_TAKEN:
+            check(time.monotonic() < deadline, f"the third device says {third.labels()}")
+            time.sleep(0.1)
+        said = (shots / "third.log").read_bytes().decode("utf-8")
+        check(ROOM_FULL in said, f"the third device said {said!r} on stderr")
+
+
+def offer_and_join(binary, shots, pictures, site, body, third=False):
     """The host makes a room at the site and prints its link; the guest joins
-    by it; body(host, guest) plays."""
+    by it (and a third device is turned away, if asked); body(host, guest)
+    plays."""
     with Device(binary, shots, pictures, "host", ["--host", "--relay", site]) as host:
         link = host.first_line()
         check(re.fullmatch(LINK_FORM.format(site=re.escape(site)), link),
@@ -293,6 +310,8 @@ def offer_and_join(binary, shots, pictures, site, body):
         with Device(binary, shots, pictures, "guest", ["--join", link.strip()],
                     GUEST_AT) as guest:
             host.wait_for_no_window(LINK_WINDOW)
+            if third:
+                third_turned_away(binary, shots, pictures, link.strip())
             body(host, guest)
 
 
@@ -340,7 +359,8 @@ def play(binary, out_dir, keep_shots, groups):
         if part == "relay":
             relay = Relay(relay_binary, shots / "relay.log")
             stops.append(relay.stop)
-            offer_and_join(binary, shots, pictures, f"http://127.0.0.1:{relay.port}", whole_game)
+            offer_and_join(binary, shots, pictures, f"http://127.0.0.1:{relay.port}", whole_game,
+                           third=True)
         elif part == "altered":
             relay = AlteringRelay()
             stops.append(relay.close)
