@@ -41,9 +41,9 @@ RelayMember::RelayMember(const RelayLink& link, SessionSide side, const NetTimin
                    ? RemoteSession::Host({*this, random, sha256, *this}, LineSeal{&hmac, link.key})
                    : RemoteSession::Guest({*this, random, sha256, *this}, link.token,
                                           LineSeal{&hmac, link.key})),
-      // A program, not a page, but it speaks for the site's page: a relay
-      // that takes pages of its own site alone takes it too.
-      socket_(new QWebSocket(link.site, QWebSocketProtocol::VersionLatest, this))
+      // No page opens this socket, so it names no origin: a relay takes
+      // such a socket whatever pages it allows.
+      socket_(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
 {
     link_.token = session_.LinkToken();
     socket_->setMaxAllowedIncomingFrameSize(MaxFrameBytes);

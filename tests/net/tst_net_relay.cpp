@@ -384,13 +384,13 @@ void TestNetRelay::playsASealedGameThroughTheRelay()
     QCOMPARE(ends.Guest().State().outcome, SessionOutcome::RemoteWon);
 
     // What the relay saw: the room in the socket's URL, the secret on the
-    // first line of each end, the site as the origin; the key never, and
-    // every game line under its seal.
+    // first line of each end, no page's origin; the key never, and every
+    // game line under its seal.
     const QString room = QString::fromStdString(HexOf(link.room));
     const QString key = QString::fromStdString(HexOf(link.key));
     QCOMPARE(relay.urls, QStringList(2, link.WebSocketUrl()));
     QVERIFY(relay.urls.front().endsWith("/ws?room=" + room));
-    QCOMPARE(relay.origins, QStringList(2, relay.Site()));
+    QCOMPARE(relay.origins, QStringList(2, QString()));
     QCOMPARE(relay.joins, QStringList(2, link.JoinLine()));
     int gameLines = 0;
     for (const QString& line : std::as_const(relay.lines)) {
