@@ -3,19 +3,22 @@
 #include "QrCode.h"
 #include "UiTexts.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 HostWindow::HostWindow(const QList<QHostAddress>& addresses, const QHostAddress& inUse,
                        QWidget* parent)
-    : QWidget(parent, Qt::Window), addresses_(addresses), link_(new QLabel(this)),
+    : QWidget(parent, Qt::Window), addresses_(addresses), link_(new QLineEdit(this)),
       qr_(new QLabel(this)), address_(new QComboBox(this)),
       cancel_(new QPushButton(UiTexts::Tr(UiTexts::Cancel), this))
 {
@@ -25,9 +28,9 @@ HostWindow::HostWindow(const QList<QHostAddress>& addresses, const QHostAddress&
     auto* prompt = new QLabel(UiTexts::Tr(UiTexts::HostPrompt), this);
     prompt->setWordWrap(true);
     link_->setObjectName(QStringLiteral("Link"));
-    link_->setTextFormat(Qt::PlainText);
-    // To be copied into a message to the other side.
-    link_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // To be copied into a message to the other side; a field of its own, as
+    // a relay's link is far wider than the window.
+    link_->setReadOnly(true);
     qr_->setObjectName(QStringLiteral("QrCode"));
     qr_->setAlignment(Qt::AlignCenter);
     address_->setObjectName(QStringLiteral("Address"));
@@ -63,6 +66,13 @@ HostWindow::HostWindow(const QList<QHostAddress>& addresses, const QHostAddress&
 void HostWindow::ShowLink(const QString& link)
 {
     link_->setText(link);
+    link_->setCursorPosition(0);
+    // A home link is seen whole; a relay's, three times as long, is seen
+    // in part and scrolls, rather than making the window wider than a screen.
+    constexpr int WidestLink = 480;
+    const QFontMetrics metrics = link_->fontMetrics();
+    link_->setMinimumWidth(
+        std::min(WidestLink, metrics.horizontalAdvance(link) + 4 * metrics.averageCharWidth()));
     const QrMatrix matrix = EncodeQr(link.toUtf8());
     const int side = (matrix.size + 2 * QuietModules) * ModulePixels;
     QImage image(side, side, QImage::Format_RGB32);

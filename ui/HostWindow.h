@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // Beside the main window while a game is offered to another device: the link
@@ -42,7 +43,7 @@ protected:
 
 private:
     QList<QHostAddress> addresses_;
-    QLabel* link_;
+    QLineEdit* link_;
     QLabel* qr_;
     QComboBox* address_;
     QPushButton* cancel_;

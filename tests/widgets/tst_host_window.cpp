@@ -13,6 +13,14 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(QList<QHostAddress>)
 
+namespace {
+
+const QString RelayLink = u"https://play.example.org/#r=00112233445566778899aabbccddeeff"
+                          u"&k=0123456789abcdef0123456789abcdef"
+                          u"&s=fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210"_s;
+
+} // namespace
+
 class TestHostWindow : public QObject
 {
     Q_OBJECT
@@ -26,6 +34,7 @@ private slots:
         QTest::newRow("IPv4") << u"http://192.168.1.20:40123/#k=0123456789abcdef0123456789abcdef"_s;
         QTest::newRow("IPv6")
             << u"http://[fd12:3456:789a:1::1f2e]:65535/#k=ffffffffffffffffffffffffffffffff"_s;
+        QTest::newRow("a room on a relay") << RelayLink;
     }
 
     void qrCode()
@@ -93,6 +102,20 @@ private slots:
             QCOMPARE(asked.size(), 1);
             QCOMPARE(asked[0][0].value<QHostAddress>(), addresses[chosen]);
         }
+    }
+
+    // A room on a relay has no address of this machine to choose; its link,
+    // three times a home link's length, does not make the window wider than
+    // a small screen.
+    void roomOnARelay()
+    {
+        HostWindow window({}, QHostAddress());
+        window.ShowLink(RelayLink);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.LinkText(), RelayLink);
+        QVERIFY(!window.findChild<QComboBox*>(u"Address"_s)->isVisible());
+        QVERIFY2(window.width() <= 640, qPrintable(QString::number(window.width())));
     }
 
     // Cancel and closing withdraw the offer; a guest joining does not.
