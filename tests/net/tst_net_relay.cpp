@@ -164,7 +164,7 @@ private slots:
     void parsesRelaySites();
     void writesTheLinkItReads_data();
     void writesTheLinkItReads();
-    void playsASealedGameThroughTheRelay();
+    void playsASealedGameAndARematch();
     void catchesALineAlteredOnTheWay_data();
     void catchesALineAlteredOnTheWay();
     void resumesAfterTheRelayLetsGo_data();
@@ -363,7 +363,7 @@ bool TestNetRelay::Play(TwoEnds& ends, std::size_t from, std::size_t to)
     return true;
 }
 
-void TestNetRelay::playsASealedGameThroughTheRelay()
+void TestNetRelay::playsASealedGameAndARematch()
 {
     TestRelay relay;
     TwoEnds ends(relay.Site());
@@ -402,6 +402,14 @@ void TestNetRelay::playsASealedGameThroughTheRelay()
     }
     // Two commits, five shots, five answers, two reveals.
     QCOMPARE(gameLines, 14);
+
+    // A rematch is agreed over the same sockets.
+    QVERIFY(ends.Host().Rematch());
+    QVERIFY(ends.Guest().Rematch());
+    QTRY_COMPARE(ends.Host().State().game.number, 2u);
+    QTRY_COMPARE(ends.Guest().State().game.number, 2u);
+    QCOMPARE(ends.Guest().State().phase, SessionPhase::Placing);
+    QCOMPARE(relay.joins.size(), 2);
 }
 
 void TestNetRelay::catchesALineAlteredOnTheWay_data()
