@@ -5,14 +5,15 @@
 #include "TerminalTexts.h"
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
 
 NetworkLoader::~NetworkLoader()
 {
     End();
-    // The library stays mapped: Qt's own libraries it brought may still have
-    // work queued for the end of the program.
+    // The module stays mapped to the end: the Qt libraries it brought may
+    // still have work queued for the program's exit.
 }
 
 std::optional<int> NetworkLoader::ReadCommandLine(int argc, char* argv[])
@@ -49,26 +50,47 @@ QString NetworkLoader::ModulePath()
 {
     std::error_code failed;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
-    const std::filesystem::path folder =
-        failed ? std::filesystem::path(".") : program.parent_path();
-    return QString::fromStdString((folder / ZANPORU_NETWORK_MODULE).lexically_normal().string());
+    if (failed) {
+        return {};
+    }
+    return QString::fromStdString(
+        (program.parent_path() / ZANPORU_NETWORK_MODULE).lexically_normal().string());
 }
+
+namespace {
+
+void SayCannotLoad(const QString& module, const char* reason)
+{
+    const std::string_view sentence = Language::Tr(TerminalTexts::NoNetworkModule);
+    std::fputs(QString::fromUtf8(sentence.data(), qsizetype(sentence.size()))
+                   .arg(module, QString::fromUtf8(reason))
+                   .toUtf8()
+                   .constData(),
+               stderr);
+}
+
+} // namespace
 
 bool NetworkLoader::Load()
 {
+    const QString path = ModulePath();
+    if (path.isEmpty()) {
+        SayCannotLoad(QStringLiteral(ZANPORU_NETWORK_MODULE),
+                      "the program's own path cannot be read from /proc/self/exe");
+        return false;
+    }
+    // That one file and no other; every symbol bound now, so that a module
+    // that does not fit this program is refused here rather than failing in
+    // the middle of a game.
+    void* const library = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        SayCannotLoad(path, dlerror());
+        return false;
+    }
     using Entry = decltype(&zanporu_network_module_1);
-    library_.setFileName(ModulePath());
-    // Every symbol bound now, so that a module that does not fit this program
-    // is refused here rather than failing in the middle of a game.
-    library_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    const auto entry = reinterpret_cast<Entry>(library_.resolve(ZANPORU_NETWORK_MODULE_ENTRY));
+    const auto entry = reinterpret_cast<Entry>(dlsym(library, ZANPORU_NETWORK_MODULE_ENTRY));
     if (entry == nullptr) {
-        const std::string_view sentence = Language::Tr(TerminalTexts::NoNetworkModule);
-        std::fputs(QString::fromUtf8(sentence.data(), qsizetype(sentence.size()))
-                       .arg(library_.fileName(), library_.errorString())
-                       .toUtf8()
-                       .constData(),
-                   stderr);
+        SayCannotLoad(path, dlerror());
         return false;
     }
     module_.reset(entry());

@@ -2,7 +2,7 @@
 
 #include "NetworkModule.h"
 
-#include <QLibrary>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -32,12 +32,12 @@ public:
     void ShowBeside(const QWidget& window);
     void End();
 
-    // Where the program looks for the module.
+    // Where the program looks for the module; empty where the program's
+    // own path cannot be read.
     static QString ModulePath();
 
 private:
     bool Load();
 
-    QLibrary library_;
     std::unique_ptr<NetworkModule> module_;
 };
