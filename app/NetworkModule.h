@@ -11,9 +11,9 @@ class QWidget;
 // libqrencode lives there, so a plain game maps none of them. The module
 // makes one object of this class through its one exported function.
 //
-// The module's calls into the game and the window land on the program's own
-// copies of them (the program exports its symbols), so both share one
-// language, one match and one set of globals.
+// The module's calls into the game land on the program's own copy of it (the
+// program exports its symbols), so both share one language, one match and one
+// set of globals.
 class NetworkModule
 {
 public:

@@ -230,7 +230,8 @@ def check(prefix, bindirs, version, installed_at, site=None):
     said = f"{command}: cannot host a game: the page's files are not in {nowhere}.\n"
     check_that(hosting.returncode == 1 and hosting.stderr == said,
                f"{command} --host ended with {hosting.returncode} and said {hosting.stderr!r}, "
-               f"not that the page's files are missing: it did not load its network module")
+               f"not in English that the page's files are missing: its network module did not load, "
+               f"or does not speak the program's language")
 
     # The page's files, every one of them as built, where the program looks
     # for them by default.
