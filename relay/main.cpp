@@ -54,6 +54,8 @@ int main(int argc, char* argv[])
          QStringLiteral("N")},
         {QStringLiteral("connections"), QStringLiteral("At most N connections in all (20000)."),
          QStringLiteral("N")},
+        {QStringLiteral("rooms"), QStringLiteral("At most N rooms at once (100000)."),
+         QStringLiteral("N")},
     });
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
