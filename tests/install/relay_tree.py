@@ -10,6 +10,7 @@ import gzip
 import http.client
 import os
 import re
+import shlex
 import signal
 import subprocess
 import time
@@ -50,11 +51,13 @@ def help_options(program):
     return options
 
 
-def serves(program, site):
-    """The program on port 0 of the loopback interface with --site: it names
-    its port, answers the page's index.html with its bytes and the page's
-    headers, and on SIGTERM goes away with status 0."""
-    relay = subprocess.Popen([str(program), "--site", str(site), "--port", "0"],
+def serves(program, site, arguments):
+    """The program with the arguments its unit gives it, then on port 0 of
+    the loopback interface with --site (the last of an option given twice
+    counts): it names its port, answers the page's index.html with its bytes
+    and the page's headers, and on SIGTERM goes away with status 0."""
+    relay = subprocess.Popen([str(program), *arguments, "--address", "127.0.0.1", "--port", "0",
+                              "--site", str(site)],
                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE)
     try:
@@ -62,7 +65,7 @@ def serves(program, site):
         deadline = time.monotonic() + 10
         while not (match := re.search(rb"Listening on 127\.0\.0\.1 port (\d+)", said)):
             check_that(time.monotonic() < deadline and relay.poll() is None,
-                       f"{PROGRAM} --site {site} named no port: {said.decode(errors='replace')}")
+                       f"{PROGRAM} {' '.join(relay.args[1:])} named no port: {said.decode(errors='replace')}")
             said += os.read(relay.stderr.fileno(), 4096)
         connection = http.client.HTTPConnection("127.0.0.1", int(match.group(1)), timeout=10)
         connection.request("GET", "/index.html")
@@ -98,8 +101,9 @@ def check(prefix, version, installed_at, site):
     # every key of it, its manual page found in this tree.
     unit = prefix / "lib" / "systemd" / "system" / f"{PROGRAM}.service"
     check_that(unit.is_file(), f"no unit at {unit.relative_to(prefix)}")
-    starts = re.findall(r"^ExecStart=(\S+)", unit.read_text("utf-8"), re.MULTILINE)
-    check_that(starts == [f"{installed_at}/bin/{PROGRAM}"],
+    starts = [shlex.split(line) for line in
+              re.findall(r"^ExecStart=(.*)$", unit.read_text("utf-8"), re.MULTILINE)]
+    check_that([start[:1] for start in starts] == [[f"{installed_at}/bin/{PROGRAM}"]],
                f"the unit starts {starts}, not {installed_at}/bin/{PROGRAM}")
     manuals = prefix / "share" / "man"
     verified = subprocess.run(["bash", str(VERIFY_UNIT), str(unit), str(program), str(manuals)],
@@ -141,5 +145,5 @@ def check(prefix, version, installed_at, site):
     extra = sorted(str(p.relative_to(prefix)) for p in installed - expected)
     check_that(not extra, f"installed besides the relay: {extra}")
 
-    serves(program, site)
+    serves(program, site, starts[0][1:])
     return program
