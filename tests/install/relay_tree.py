@@ -16,7 +16,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from installed_tree import Failure, check_that
+from installed_tree import check_that
 
 PROGRAM = "zanporu-relay"
 HERE = Path(__file__).resolve().parent

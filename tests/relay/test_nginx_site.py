@@ -17,7 +17,6 @@ relays'.
 """
 
 import http.client
-import os
 import re
 import shutil
 import signal
