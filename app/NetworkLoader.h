@@ -32,11 +32,10 @@ public:
     void ShowBeside(const QWidget& window);
     void End();
 
-    // Where the program looks for the module; empty where the program's
-    // own path cannot be read.
-    static QString ModulePath();
-
 private:
+    // Where the program looks for the module; empty where the program's own
+    // path cannot be read.
+    static QString ModulePath();
     bool Load();
 
     std::unique_ptr<NetworkModule> module_;
