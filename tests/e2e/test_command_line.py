@@ -89,6 +89,16 @@ ANSWERED = [
     (["--host", "--join", LINK], 2, ("host or join", "")),
     (["--join", LINK, "--host"], 2, ("host or join", "")),
     (["--host", "--address", "the-kitchen"], 2, ("address", "the-kitchen")),
+    # Only an address written out whole: Qt alone reads "1.2.3" as 1.2.0.3.
+    *((["--host", "--address", text], 2, ("address", text))
+      for text in ("1.2.3", "1", "1.2.3.4.5", "256.1.1.1", "0x7f.0.0.1", "127.0.0.01",
+                   "127.0.0.1 ", "1.2.3.4/24", "127.0.0.1%lo", "fe80::1::2", "::ffff:1.2.3",
+                   "fe80::1%", "")),
+    # A whole address passes, and the host goes on to look for the page's files.
+    *((["--host", "--address", text, "--site", "/nonexistent/site"], 1,
+       ("no site", "/nonexistent/site"))
+      for text in ("192.168.1.20", "127.0.0.1", "::1", "fd00::2", "fe80::1%lo",
+                   "::ffff:192.168.1.20")),
     (["--host", "--address"], 2, ("value", "--address")),
     (["--join"], 2, ("value", "--join")),
     (["--join", "https://127.0.0.1:8080/#k=" + "0" * 32], 2,
