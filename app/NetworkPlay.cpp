@@ -8,9 +8,31 @@
 
 namespace {
 
-void Say(const char* sentence, const QString& argument)
+void Say(const char* sentence, const QString& argument, const QString& reason = {})
 {
-    std::fputs(Language::Tr(sentence, argument.toStdString()).c_str(), stderr);
+    // The reason is Qt's, in English: it goes in as it is, after the
+    // sentence's own words are translated.
+    QString said = QString::fromStdString(Language::Tr(sentence, argument.toStdString()));
+    if (!reason.isNull()) {
+        said.replace(QLatin1String("%2"), reason);
+    }
+    std::fputs(said.toUtf8().constData(), stderr);
+}
+
+// The sentence of a port that would not open, in the language in use.
+void SayWhy(const HostStartFault& fault, const QHostAddress& address)
+{
+    switch (fault.kind) {
+    case HostStartFault::Kind::NoSite:
+        Say(TerminalTexts::NoSite, fault.detail);
+        break;
+    case HostStartFault::Kind::NoSingleAddress:
+        Say(TerminalTexts::NoSingleAddress, address.toString());
+        break;
+    case HostStartFault::Kind::CannotListen:
+        Say(TerminalTexts::CannotListen, address.toString(), fault.detail);
+        break;
+    }
 }
 
 QString SiteFolderOf(const CommandLine::NetworkGame& asked)
@@ -75,9 +97,9 @@ bool NetworkPlay::Offer(const QHostAddress& address)
     host_.reset();
     host_ = std::make_unique<HostServer>(options_, random_, sha256_, match_->RemoteEvents());
     match_->StartRemote(host_->Session());
-    QString why;
+    HostStartFault why;
     if (!host_->Start(&why)) {
-        Say(TerminalTexts::CannotListen, address.toString());
+        SayWhy(why, address);
         return false;
     }
     QObject::connect(host_.get(), &HostServer::guestAwayChanged,

@@ -37,20 +37,19 @@ HostServer::~HostServer()
     guest_ = nullptr;
 }
 
-bool HostServer::Start(QString* error)
+bool HostServer::Start(HostStartFault* fault)
 {
     if (!site_.IsUsable()) {
-        *error = QStringLiteral("The page's files are not in %1.").arg(options_.siteFolder);
+        *fault = {HostStartFault::Kind::NoSite, options_.siteFolder};
         return false;
     }
     if (options_.address.isNull() || options_.address == QHostAddress::AnyIPv4 ||
         options_.address == QHostAddress::AnyIPv6 || options_.address == QHostAddress::Any) {
-        *error = QStringLiteral("There is no single address to host on.");
+        *fault = {HostStartFault::Kind::NoSingleAddress, options_.address.toString()};
         return false;
     }
     if (!tcp_->listen(options_.address, 0)) {
-        *error = QStringLiteral("Cannot listen on %1: %2")
-                     .arg(options_.address.toString(), tcp_->errorString());
+        *fault = {HostStartFault::Kind::CannotListen, tcp_->errorString()};
         return false;
     }
     port_ = tcp_->serverPort();

@@ -18,6 +18,20 @@ class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
+// Why a host could not open its port. The sentence is the program's to say,
+// in the language in use.
+struct HostStartFault
+{
+    enum class Kind
+    {
+        NoSite,          // the page's files are not in the folder
+        NoSingleAddress, // the address stands for every interface, or none
+        CannotListen,    // the system refused the address
+    };
+    Kind kind = Kind::CannotListen;
+    QString detail; // the folder, the address, or the system's reason (in English)
+};
+
 struct HostOptions
 {
     QHostAddress address; // the one address listened on; never every interface
@@ -49,9 +63,9 @@ public:
                RemoteSessionEvents& events, QObject* parent = nullptr);
     ~HostServer() override;
 
-    // Opens the port; false, with the sentence why, when the page's files are
-    // missing or the address cannot be listened on.
-    bool Start(QString* error);
+    // Opens the port; false, with what stood in the way, when the page's
+    // files are missing or the address cannot be listened on.
+    bool Start(HostStartFault* fault);
     // Leaves the session, if a guest has joined, and stops listening.
     void Cancel();
 

@@ -56,10 +56,10 @@ struct HostFixture
                                                           dir.filePath(QStringLiteral("site")),
                                                           QuickTimings()},
                                               random, sha256, log);
-        QString error;
-        started = server->Start(&error);
+        HostStartFault fault;
+        started = server->Start(&fault);
         if (!started) {
-            qWarning() << error;
+            qWarning() << fault.detail;
         }
     }
 
@@ -192,7 +192,8 @@ private slots:
     void locksOutAfterTenWrongTokens();
     void listensNoMoreAfterTheSession_data();
     void listensNoMoreAfterTheSession();
-    void cannotHostWithoutThePage();
+    void cannotHost_data();
+    void cannotHost();
     void resumesADroppedGameWithNothingLost();
 };
 
@@ -581,21 +582,55 @@ void TestNetHost::listensNoMoreAfterTheSession()
     }
 }
 
-void TestNetHost::cannotHostWithoutThePage()
+void TestNetHost::cannotHost_data()
 {
-    QTemporaryDir empty;
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("withPage");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("detail"); // empty: the system's reason, whatever it says
+
+    const auto kind = [](HostStartFault::Kind k) { return static_cast<int>(k); };
+    QTest::newRow("without the page's files")
+        << QStringLiteral("127.0.0.1") << false << kind(HostStartFault::Kind::NoSite)
+        << QStringLiteral("{folder}");
+    QTest::newRow("without the page, on every interface")
+        << QStringLiteral("0.0.0.0") << false << kind(HostStartFault::Kind::NoSite)
+        << QStringLiteral("{folder}");
+    QTest::newRow("every IPv4 interface")
+        << QStringLiteral("0.0.0.0") << true << kind(HostStartFault::Kind::NoSingleAddress)
+        << QStringLiteral("0.0.0.0");
+    QTest::newRow("every IPv6 interface")
+        << QStringLiteral("::") << true << kind(HostStartFault::Kind::NoSingleAddress)
+        << QStringLiteral("::");
+    // An address of no interface here (TEST-NET-1): binding fails, nothing is sent.
+    QTest::newRow("an address of another machine")
+        << QStringLiteral("192.0.2.1") << true << kind(HostStartFault::Kind::CannotListen)
+        << QString();
+}
+
+void TestNetHost::cannotHost()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, withPage);
+    QFETCH(int, kind);
+    QFETCH(QString, detail);
+    QTemporaryDir folder;
+    if (withPage) {
+        WriteFile(folder.filePath(QStringLiteral("index.html")), "<!doctype html><p>board");
+    }
     SeededRandomBytes random(1);
     QtSha256 sha256;
     EventLog log;
-    HostServer server({QHostAddress::LocalHost, empty.path(), QuickTimings()}, random, sha256, log);
-    QString error;
-    QVERIFY(!server.Start(&error));
-    QVERIFY(error.contains(empty.path()));
+    HostServer server({QHostAddress(address), folder.path(), QuickTimings()}, random, sha256, log);
+    HostStartFault fault;
+    QVERIFY(!server.Start(&fault));
+    QCOMPARE(static_cast<int>(fault.kind), kind);
+    if (detail.isEmpty()) {
+        QVERIFY(!fault.detail.isEmpty());
+    } else {
+        QCOMPARE(fault.detail, QString(detail).replace(QStringLiteral("{folder}"), folder.path()));
+    }
     QVERIFY(!server.IsListening());
-
-    HostServer everywhere({QHostAddress::Any, empty.path(), QuickTimings()}, random, sha256, log);
-    QVERIFY(!everywhere.Start(&error));
-    QVERIFY(!everywhere.IsListening());
 }
 
 void TestNetHost::resumesADroppedGameWithNothingLost()
