@@ -53,6 +53,7 @@ private:
         Over,
     };
 
+    static std::string EndingOf(SessionOutcome outcome, LeaveReason reason);
     void CommitIfPlaced();
     bool LocalTurn() const;
     void ShowCounts();
