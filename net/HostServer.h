@@ -45,9 +45,10 @@ struct HostOptions
 // at a time, lines of at most 4096 bytes, at a bounded rate. Every received
 // line goes to the session and every line of the session goes out as a text
 // frame. A guest whose connection died may connect again and resume; after
-// ten wrong tokens no connection is taken for a minute. It stops listening
-// when a game is over (the guest's connection stays for a rematch, which
-// listens again) and when the session ends or the offer is cancelled.
+// ten wrong tokens no connection is taken for a minute. Once a game is over
+// it listens only while the guest has dropped or gone silent (the guest's
+// connection stays for a rematch, which listens again), and not at all once
+// the session ends or the offer is cancelled.
 //
 // A guest whose phone changed network connects again before the host can
 // know that the old connection is dead. So a new connection's hello while the
@@ -116,6 +117,7 @@ private:
     bool WithinRate(Peer& peer) const;
     void KeepAlive();
     void UpdateAway();
+    void FitListening();
     void Stop();
 
     HostOptions options_;

@@ -161,6 +161,51 @@ struct DeadConnection
     QTcpSocket socket;
 };
 
+// A guest whose session is the game's own but whose connection the test
+// holds: it may drop it, or go silent on it (reading and sending nothing,
+// as a connection that died without closing), and open a new one.
+struct HeldGuest final : LineSender
+{
+    explicit HeldGuest(const JoinLink& link)
+        : link(link), session(RemoteSession::Guest({*this, random, sha256, log}, link.token))
+    {
+    }
+
+    bool Connect()
+    {
+        socket = std::make_unique<QWebSocket>(link.Origin());
+        QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                         [this](const QString& line) {
+                             if (!silent) {
+                                 session.Receive(line.toStdString());
+                             }
+                         });
+        socket->open(QUrl(link.WebSocketUrl()));
+        if (!QTest::qWaitFor([this] { return socket->state() == QAbstractSocket::ConnectedState; },
+                             3000)) {
+            return false;
+        }
+        silent = false;
+        session.ConnectionOpened();
+        return QTest::qWaitFor([this] { return session.State().linked; }, 3000);
+    }
+
+    void SendLine(const std::string& line) override
+    {
+        if (!silent && socket) {
+            socket->sendTextMessage(QString::fromStdString(line));
+        }
+    }
+
+    JoinLink link;
+    SeededRandomBytes random{41};
+    QtSha256 sha256;
+    EventLog log;
+    RemoteSession session;
+    std::unique_ptr<QWebSocket> socket;
+    bool silent = false;
+};
+
 bool Listens(quint16 port)
 {
     QTcpSocket probe;
@@ -192,6 +237,8 @@ private slots:
     void locksOutAfterTenWrongTokens();
     void listensNoMoreAfterTheSession_data();
     void listensNoMoreAfterTheSession();
+    void theGuestComesBackAfterTheGame_data();
+    void theGuestComesBackAfterTheGame();
     void cannotHost_data();
     void cannotHost();
     void resumesADroppedGameWithNothingLost();
@@ -580,6 +627,69 @@ void TestNetHost::listensNoMoreAfterTheSession()
         QCOMPARE(guest.socket.closeCode(), QWebSocketProtocol::CloseCodeNormal);
         QCOMPARE(guest.socket.closeReason(), QStringLiteral("the game is over"));
     }
+}
+
+void TestNetHost::theGuestComesBackAfterTheGame_data()
+{
+    QTest::addColumn<bool>("silent"); // false: the connection drops
+    QTest::newRow("its connection dropped") << false;
+    QTest::newRow("its connection went silent") << true;
+}
+
+// After a game the port is closed while the guest is there; it opens again,
+// on the same port, while the guest is gone, and the guest comes back on its
+// link to agree on a rematch.
+void TestNetHost::theGuestComesBackAfterTheGame()
+{
+    QFETCH(bool, silent);
+    HostFixture host;
+    QVERIFY(host.started);
+    const quint16 port = host.server->Port();
+    HeldGuest guest(host.server->Link());
+    QVERIFY(guest.Connect());
+    RemoteSession& hosting = host.server->Session();
+    QVERIFY(hosting.CommitFleet({0, 7, 14}));
+    QVERIFY(guest.session.CommitFleet({21, 28, 35}));
+    QTRY_COMPARE(hosting.State().phase, SessionPhase::Battle);
+    for (const int cell : {21, 28, 35}) {
+        QVERIFY(hosting.Fire(cell));
+        QTRY_VERIFY(hosting.State().game.pendingShot < 0);
+        if (cell != 35) {
+            QVERIFY(guest.session.Fire(cell - 20));
+            QTRY_COMPARE(guest.session.State().game.pendingShot, -1);
+        }
+    }
+    QTRY_COMPARE(hosting.State().phase, SessionPhase::Over);
+    QTRY_COMPARE(guest.session.State().phase, SessionPhase::Over);
+    QVERIFY(!Listens(port));
+
+    QSignalSpy away(host.server.get(), &HostServer::guestAwayChanged);
+    if (silent) {
+        guest.silent = true;
+    } else {
+        guest.socket->abort();
+        guest.session.ConnectionLost();
+    }
+    QTRY_COMPARE(away.count(), 1);
+    QVERIFY(host.server->GuestAway());
+    QVERIFY(host.server->IsListening());
+    QCOMPARE(host.server->Port(), port);
+    // The guest asks for another game while it is gone; it goes out once
+    // the guest is back.
+    QVERIFY(guest.session.Rematch());
+    guest.session.ConnectionLost();
+    QVERIFY(guest.Connect());
+    QTRY_VERIFY(!host.server->GuestAway());
+    QVERIFY(!host.server->IsListening());
+    QVERIFY(!Listens(port));
+    QTRY_VERIFY(hosting.State().game.remoteRematch);
+
+    QVERIFY(hosting.Rematch());
+    QTRY_COMPARE(guest.session.State().game.number, 2u);
+    QCOMPARE(hosting.State().game.number, 2u);
+    // The new game is played: the guest may need to come back again.
+    QVERIFY(Listens(port));
+    QCOMPARE(host.log.events.back(), std::string("game 2"));
 }
 
 void TestNetHost::cannotHost_data()
