@@ -55,6 +55,9 @@ bool NetworkPlay::CanHost(const CommandLine::NetworkGame& asked)
 bool NetworkPlay::Start(const CommandLine::NetworkGame& asked, Match& match)
 {
     match_ = &match;
+    if (asked.role != CommandLine::NetworkGame::Role::None) {
+        rematch_ = std::make_unique<RematchOffer>(match);
+    }
     if (asked.role == CommandLine::NetworkGame::Role::Host) {
         // A named address is the only one; otherwise every one of the
         // machine's may be chosen, the first private one to begin with.
@@ -79,9 +82,10 @@ bool NetworkPlay::Start(const CommandLine::NetworkGame& asked, Match& match)
         QObject::connect(hostWindow_.get(), &HostWindow::cancelled,
                          [this] { match_->StartBtn_Click(); });
     } else if (asked.role == CommandLine::NetworkGame::Role::Join) {
-        guest_ = std::make_unique<GuestClient>(asked.link, NetTimings{}, random_, sha256_,
-                                               match.RemoteEvents());
+        guest_ =
+            std::make_unique<GuestClient>(asked.link, NetTimings{}, random_, sha256_, *rematch_);
         match.StartRemote(guest_->Session());
+        rematch_->Watch(guest_->Session());
         QObject::connect(guest_.get(), &GuestClient::hostAwayChanged,
                          [this](bool away) { match_->RemoteAway(away); });
         guest_->Start();
@@ -95,8 +99,9 @@ bool NetworkPlay::Offer(const QHostAddress& address)
 {
     options_.address = address;
     host_.reset();
-    host_ = std::make_unique<HostServer>(options_, random_, sha256_, match_->RemoteEvents());
+    host_ = std::make_unique<HostServer>(options_, random_, sha256_, *rematch_);
     match_->StartRemote(host_->Session());
+    rematch_->Watch(host_->Session());
     HostStartFault why;
     if (!host_->Start(&why)) {
         SayWhy(why, address);
@@ -117,6 +122,9 @@ bool NetworkPlay::Offer(const QHostAddress& address)
 
 void NetworkPlay::ShowBeside(const QWidget& window)
 {
+    if (rematch_) {
+        rematch_->PlaceBeside(window);
+    }
     if (!hostWindow_) {
         return;
     }

@@ -180,6 +180,15 @@ void RemoteOpponent::GameOver(SessionOutcome outcome,
     ShowMessage();
 }
 
+// Both sides asked for another game: the next one, on the same session.
+void RemoteOpponent::RematchBegins(std::uint32_t game)
+{
+    (void)game; // the session's state says it
+    if (session_ != nullptr) {
+        Start(*session_);
+    }
+}
+
 void RemoteOpponent::SessionEnded(SessionOutcome outcome, LeaveReason reason)
 {
     if (session_ == nullptr) {
@@ -196,8 +205,8 @@ void RemoteOpponent::SessionEnded(SessionOutcome outcome, LeaveReason reason)
     ShowMessage();
 }
 
-// What ended the session, as this side's screen says it. A side whose answer
-// was caught hears it from the other side as a leave for cheating.
+// A side whose answer was caught hears it from the other side as a leave for
+// cheating.
 std::string RemoteOpponent::EndingOf(SessionOutcome outcome, LeaveReason reason)
 {
     switch (outcome) {
