@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 RematchWindow::RematchWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), status_(new QLabel(this)),
       rematch_(new QPushButton(UiTexts::Tr(UiTexts::Rematch), this)),
@@ -19,7 +21,15 @@ RematchWindow::RematchWindow(QWidget* parent)
 
     status_->setObjectName(QStringLiteral("Status"));
     status_->setTextFormat(Qt::PlainText);
-    status_->setWordWrap(true);
+    // Room for the longest of its usual texts, so that the window keeps its
+    // width as they change; a longer one, such as why the session ended,
+    // makes the window grow rather than wrap out of sight.
+    int widest = 0;
+    for (const char* text :
+         {UiTexts::RematchPrompt, UiTexts::RematchAsked, UiTexts::RematchWaiting}) {
+        widest = std::max(widest, status_->fontMetrics().horizontalAdvance(UiTexts::Tr(text)));
+    }
+    status_->setMinimumWidth(widest);
     rematch_->setObjectName(QStringLiteral("Rematch"));
     leave_->setObjectName(QStringLiteral("Leave"));
 
