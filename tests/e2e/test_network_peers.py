@@ -19,7 +19,9 @@ played by clicks and read from screenshots and the accessibility bus.
 - a socket from a page of another origin, a wrong token, a second guest
   while one plays, and ten wrong tokens (after which not even the right one
   is taken) are turned away;
-- once the game is over the host listens no more;
+- once the game is over the host listens no more while the guest is there;
+  when the guest drops, the same port listens again, the guest comes back
+  and asks for another game, which the host's rematch window offers;
 - an offer withdrawn by Cancel in the link's window, or by closing that
   window, leaves nothing listening, and the window plays on against the
   computer.
@@ -46,7 +48,8 @@ from urllib.parse import urlsplit
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from test_two_desktops import (LINK_WINDOW, OTHER_TURN, WAITING, YOU_WIN, Boards, Device,  # noqa: E402
+from test_two_desktops import (LINK_WINDOW, OTHER_TURN, REMATCH, REMATCH_ASKED,  # noqa: E402
+                               REMATCH_WINDOW, WAITING, YOU_WIN, Boards, Device, RematchWindow,
                                message)
 from window_session import (CHOOSE_TARGET, ENEMY_MESSAGE, HIT, LEFT, MISS,  # noqa: E402
                             PROGRAM_LANG, RIGHT, SHIP, STEP_LIMIT, Failure, Pictures, cell_xy,
@@ -395,6 +398,32 @@ def resumed_game(host, link):
 
     # Once the game is over, nothing listens any more.
     expect_nothing_listens(guest.origin, "after the game ended")
+
+    # The guest drops before the rematch: the same port listens again for it,
+    # its token still needed; it comes back, asks for another game, and the
+    # host's window beside its main one says so. The host's answer begins it.
+    guest.ws.drop()
+    parts = urlsplit(guest.origin)
+    deadline = time.monotonic() + STEP_LIMIT
+    while True:
+        try:
+            socket.create_connection((parts.hostname, parts.port), timeout=5).close()
+            break
+        except ConnectionRefusedError:
+            check(time.monotonic() < deadline,
+                  f"the host does not listen on {parts.netloc} for the guest to come back")
+            time.sleep(0.2)
+    expect_rejected(link, wrong_token(guest.token), "token", "a wrong token after the game")
+    guest.connect()
+    check(guest.game == 1, f"the guest came back to game {guest.game}")
+    guest.send("rematch", 1)
+    asked = RematchWindow(host)
+    asked.expect_status(REMATCH_ASKED)
+    asked.click(REMATCH)
+    guest.receive("rematch")
+    host.wait_for_no_window(REMATCH_WINDOW)
+    Boards(host).expect("the second game", "rematch")
+    check(not guest.errors, f"the host refused lines: {guest.errors}")
 
 
 def expect_nothing_listens(origin, when):

@@ -173,16 +173,17 @@ class RematchWindow:
     """The window a device shows beside its main one once a game is over, as
     the accessibility bus tells it: its question and its two buttons."""
 
-    def __init__(self, device, others_window):
+    def __init__(self, device, others_window=None):
         self.device = device
         window = device.wait_for_window(REMATCH_WINDOW)
         (x, y), (w, h) = device.geometry(window)
         main_right = device.origin[0] + WINDOW_SIZE[0]
         check(main_right < x and y == device.origin[1],
               f"the {device.name}'s rematch window is at {(x, y)}, not beside its main window")
-        other_x = others_window[0]
-        check(x + w <= other_x or x >= other_x + WINDOW_SIZE[0],
-              f"the {device.name}'s rematch window at {(x, y, w, h)} covers the other window")
+        if others_window is not None:
+            other_x = others_window[0]
+            check(x + w <= other_x or x >= other_x + WINDOW_SIZE[0],
+                  f"the {device.name}'s rematch window at {(x, y, w, h)} covers the other window")
         deadline = time.monotonic() + STEP_LIMIT
         while True:
             # A window of plain widgets, as the link's window is: a "filler" by its title.
