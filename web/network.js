@@ -32,12 +32,13 @@
 //     hex>'); throws an Error whose message says what is wrong.
 //   optionsForLink(link, location) -> options for startNetworkGame as guest.
 //
-//   NetworkGame: {token, press(board, button, shift, x, y), settle(), leave(),
-//     rematch(), close()}. press() carries a press on a board to the game
-//     (page.js sends every press of a network game through it, so that a
-//     reload replays it); settle() is called after the restart button or the
-//     settings dialog, which may have left the game; onEnd, if set, is
-//     called once the game is over for good.
+//   NetworkGame: {token, ended, press(board, button, shift, x, y), settle(),
+//     leave(), rematch(), close()}. press() carries a press on a board to
+//     the game (page.js sends every press through it while it holds a
+//     network game, so that a reload replays it); settle() is called after
+//     the restart button or the settings dialog, which may have left the
+//     game; onEnd, if set, is called once the game is over for good, ended
+//     true from then on.
 import {sha256} from './hashes-sha2.js';
 import {hmac} from './hashes-hmac.js';
 
@@ -269,9 +270,18 @@ class NetworkGame {
         this.#changed();
     }
 
-    // After the restart button or the settings dialog, which leave the game.
+    get ended() {
+        return this.#ended;
+    }
+
+    // After the restart button or the settings dialog, which leave the game;
+    // once it is over, what the area says of its end goes with it.
     settle() {
-        this.#changed();
+        if (this.#ended) {
+            area.hide();
+        } else {
+            this.#changed();
+        }
     }
 
     close() {
@@ -292,10 +302,7 @@ class NetworkGame {
     }
 
     #call(entry, run) {
-        if (this.#ended) {
-            return 0;
-        }
-        if (this.#replaying === null) {
+        if (!this.#ended && this.#replaying === null) {
             this.#journal.push(entry);
         }
         return run();

@@ -151,12 +151,12 @@
 
     document.getElementById('StartBtn').addEventListener('click', () => toGame(() => {
         game.StartBtn_Click();
-        networkGame?.settle();
+        settleNetworkGame();
     }));
 
     document.getElementById('SetBtn').addEventListener('click', () => toGame(() => {
         game.Dialog_Load();
-        networkGame?.settle();
+        settleNetworkGame();
         dialog.querySelector(`input[value="${game.ChosenOpponent()}"]`).checked = true;
         dialog.showModal();
     }));
@@ -166,7 +166,7 @@
     // The button, Escape or anything else: every closing starts a new game.
     dialog.addEventListener('close', () => {
         game.Dialog_Unload();
-        networkGame?.settle();
+        settleNetworkGame();
     });
 
     // The game's script missing, its module refused or failing as it starts:
@@ -180,6 +180,15 @@
         document.getElementById('Label_L').textContent = document.getElementById('LoadFailed').content.textContent;
     }
 
+    // After the restart button and the settings dialog: a network game they
+    // left, or one that had ended, is let go.
+    function settleNetworkGame() {
+        networkGame?.settle();
+        if (networkGame?.ended) {
+            networkGame = null;
+        }
+    }
+
     // A game against another device: network.js, with the hashing library
     // it imports, is fetched only when one starts. `start` gets the network
     // module and the game's exports and ports, and returns the game started.
@@ -190,11 +199,6 @@
                 networkGame?.close();
                 networkGame = played;
                 network.setCurrent(played);
-                played.onEnd = () => {
-                    if (networkGame === played) {
-                        networkGame = null;
-                    }
-                };
             }
             return played;
         });
