@@ -93,6 +93,7 @@ function seen(page) {
         right: [...Array(36).keys()].map((index) => document.getElementById(`img_b2_${index}`).dataset.picture),
         labelL: document.getElementById('Label_L').textContent,
         labelR: document.getElementById('Label_R').textContent,
+        heard: document.getElementById('Announcer').textContent,
         stored: sessionStorage.length,
         secure: window.isSecureContext,
         subtle: typeof crypto.subtle,
@@ -218,9 +219,13 @@ describe('the page joins the desktop host', () => {
             assert.ok(state.stored > 0, 'the game is kept for a reload while it lasts');
 
             // Rounds: the host fires into the water, the page sinks a ship.
-            await hostFires(host, page, 1, 'miss');
+            // A screen reader hears the other side's shot, and the answer to
+            // the page's own, as it hears a press.
+            state = await hostFires(host, page, 1, 'miss');
+            assert.equal(state.heard, '右 A2 外れ');
             await tap(page, 'left', 0);
-            await waitFor(page, 'its hit at A1', picture('left', 0, 'hit'));
+            state = await waitFor(page, 'its hit at A1', picture('left', 0, 'hit'));
+            assert.equal(state.heard, '左 A1 撃沈');
 
             // Reloaded while the host fires: the page closes its socket, comes
             // back from sessionStorage, and gets the shot it missed.
