@@ -371,6 +371,11 @@ class ScriptedHost {
         }
     }
 
+    reveal() {
+        const openings = [...Array(36).keys()].map((i) => `${this.fleet.has(i) ? 1 : 0}${this.salts[i].toString('hex')}`);
+        this.sendGame(`reveal 1 ${openings.join(' ')}`);
+    }
+
     answer(k, cell) {
         const hit = this.fleet.has(cell) !== (cell === this.lieAt);
         this.sendGame(`answer 1 ${k} ${cell} ${hit ? 'hit' : 'miss'} ${this.salts[cell].toString('hex')}`);
@@ -414,6 +419,40 @@ describe('the page against a scripted host', () => {
             await waitFor(page, 'the refusal sent', () => host.received.some((line) => line === 'zp1 0 error opening 3'));
             assert.ok(host.received.some((line) => /^zp1 \d+ leave cheat$/.test(line)),
                       `the page left the game as a cheat: ${host.received.join(' | ')}`);
+            assert.deepEqual(problems, []);
+        } finally {
+            await page.close();
+            await host.close();
+        }
+    });
+
+    test('after a game both fleets verified, a rematch starts the next one afresh', async () => {
+        const host = await ScriptedHost.start({fleet: [0, 7, 14]});
+        const {page, problems} = await openPhone(host.link);
+        try {
+            await placeAndStart(page, host);
+            // The host fires into the water at A5 and A4; the page sinks all three.
+            for (const [k, [target, reply]] of [[0, 4], [7, 3], [14, null]].entries()) {
+                await tap(page, 'left', target);
+                await waitFor(page, `its hit at ${target}`, picture('left', target, 'hit'));
+                if (reply !== null) {
+                    host.sendGame(`shot 1 ${k + 2} ${reply}`);
+                    await waitFor(page, `the host's shot at ${reply}`, picture('right', reply, 'miss'));
+                }
+            }
+            await waitFor(page, 'its reveal', () => host.received.some((line) => / reveal 1 /.test(line)));
+            host.reveal();
+            let state = await waitFor(page, 'the end', (s) => s.area === 'over');
+            assert.equal(state.labelL, YouWin);
+            assert.equal(state.stored, 0);
+            await page.click('#RematchBtn');
+            state = await waitFor(page, 'its rematch asked', (s) => s.area === 'rematch');
+            assert.ok(host.received.some((line) => /^zp1 \d+ rematch 1$/.test(line)), 'the rematch line sent');
+            host.sendGame('rematch 1');
+            state = await waitFor(page, 'the next game', (s) => s.area === 'playing');
+            assert.deepEqual([...state.left, ...state.right], Array(72).fill('none'), 'every cell blank');
+            assert.equal(state.labelR, Expected.PlaceShips);
+            assert.ok(state.stored > 0, 'the new game kept for a reload');
             assert.deepEqual(problems, []);
         } finally {
             await page.close();
