@@ -13,7 +13,10 @@
 //     options  {
 //       socketUrl,    'ws://host:port/ws' or 'wss://site/ws?room=<32 hex>';
 //       firstLine,    null, or a line sent first on every connection before
-//                     the session hears of it (a relay's 'zp1 0 join <k>');
+//                     the session hears of it (a relay's 'zp1 0 join <k>'),
+//                     or a function of the session's token (32 hex digits)
+//                     that gives that line: the host's token is drawn as
+//                     its session starts;
 //       waitForLine,  null, or the line the socket waits for on every
 //                     connection before the session hears of it (a relay's
 //                     'zp1 0 paired'); it is not given to the session;
@@ -25,6 +28,11 @@
 //                     in milliseconds (5000, 15000, 1000, 120000).
 //     }
 //     Throws an Error, and starts nothing, for options it cannot use.
+//     page.js holds the game and the ports, and starts a game with
+//       playNetworkGame((network, game, ports) =>
+//           network.startNetworkGame(game, ports, options))
+//     which loads this file, starts the game and lets page.js send the
+//     board's presses through it; it resolves to the NetworkGame.
 //   resumeNetworkGame(game, ports) -> NetworkGame | null
 //     the game this tab was playing before a reload, from sessionStorage.
 //   parseLink(fragment) -> {token} | {room, token, key}
@@ -110,6 +118,10 @@ function bytesOfHex(hex) {
     return Uint8Array.from(hex.match(/../g) ?? [], (pair) => parseInt(pair, 16));
 }
 
+function isLine(text) {
+    return typeof text === 'string' && /^[a-z0-9]+( [a-z0-9]+)*$/.test(text);
+}
+
 function checked(options) {
     const {socketUrl, firstLine = null, waitForLine = null, role, token = null, key = null} = options;
     let url;
@@ -132,7 +144,7 @@ function checked(options) {
         throw new Error('the key is 64 lowercase hex digits');
     }
     for (const line of [firstLine, waitForLine]) {
-        if (line !== null && !/^[a-z0-9]+( [a-z0-9]+)*$/.test(line)) {
+        if (line !== null && typeof line !== 'function' && !isLine(line)) {
             throw new Error(`not a line of the protocol: ${line}`);
         }
     }
@@ -214,6 +226,14 @@ class NetworkGame {
             throw new Error('the game refused the token or the key');
         }
         this.token = this.#text(this.#game.NetworkToken());
+        if (typeof this.#options.firstLine === 'function') {
+            const line = this.#options.firstLine(this.token);
+            if (!isLine(line)) {
+                this.#game.StartBtn_Click();
+                throw new Error(`not a line of the protocol: ${line}`);
+            }
+            this.#options.firstLine = line;
+        }
         if (journal !== null) {
             for (const entry of journal) {
                 this.#replay(entry);
