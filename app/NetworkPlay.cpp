@@ -10,9 +10,31 @@
 
 namespace {
 
-void Say(const char* sentence, const QString& argument)
+void Say(const char* sentence, const QString& argument, const QString& reason = {})
 {
-    std::fputs(Language::Tr(sentence, argument.toStdString()).c_str(), stderr);
+    // The reason is Qt's, in English: it goes in as it is, after the
+    // sentence's own words are translated.
+    QString said = QString::fromStdString(Language::Tr(sentence, argument.toStdString()));
+    if (!reason.isNull()) {
+        said.replace(QLatin1String("%2"), reason);
+    }
+    std::fputs(said.toUtf8().constData(), stderr);
+}
+
+// The sentence of a port that would not open, in the language in use.
+void SayWhy(const HostStartFault& fault, const QHostAddress& address)
+{
+    switch (fault.kind) {
+    case HostStartFault::Kind::NoSite:
+        Say(TerminalTexts::NoSite, fault.detail);
+        break;
+    case HostStartFault::Kind::NoSingleAddress:
+        Say(TerminalTexts::NoSingleAddress, address.toString());
+        break;
+    case HostStartFault::Kind::CannotListen:
+        Say(TerminalTexts::CannotListen, address.toString(), fault.detail);
+        break;
+    }
 }
 
 // What the terminal and the window say of a relay's refusal.
@@ -70,6 +92,9 @@ bool NetworkPlay::CanHost(const CommandLine::NetworkGame& asked)
 bool NetworkPlay::Start(const CommandLine::NetworkGame& asked, Match& match)
 {
     match_ = &match;
+    if (asked.role != CommandLine::NetworkGame::Role::None) {
+        rematch_ = std::make_unique<RematchOffer>(match);
+    }
     if (asked.role == CommandLine::NetworkGame::Role::Host && asked.ThroughRelay()) {
         OfferRoom(asked.relaySite);
     } else if (asked.role == CommandLine::NetworkGame::Role::Join && asked.relayLink) {
@@ -98,9 +123,10 @@ bool NetworkPlay::Start(const CommandLine::NetworkGame& asked, Match& match)
         QObject::connect(hostWindow_.get(), &HostWindow::cancelled,
                          [this] { match_->StartBtn_Click(); });
     } else if (asked.role == CommandLine::NetworkGame::Role::Join) {
-        guest_ = std::make_unique<GuestClient>(asked.link, NetTimings{}, random_, sha256_,
-                                               match.RemoteEvents());
+        guest_ =
+            std::make_unique<GuestClient>(asked.link, NetTimings{}, random_, sha256_, *rematch_);
         match.StartRemote(guest_->Session());
+        rematch_->Watch(guest_->Session());
         QObject::connect(guest_.get(), &GuestClient::hostAwayChanged,
                          [this](bool away) { match_->RemoteAway(away); });
         guest_->Start();
@@ -114,11 +140,12 @@ bool NetworkPlay::Offer(const QHostAddress& address)
 {
     options_.address = address;
     host_.reset();
-    host_ = std::make_unique<HostServer>(options_, random_, sha256_, match_->RemoteEvents());
+    host_ = std::make_unique<HostServer>(options_, random_, sha256_, *rematch_);
     match_->StartRemote(host_->Session());
-    QString why;
+    rematch_->Watch(host_->Session());
+    HostStartFault why;
     if (!host_->Start(&why)) {
-        Say(TerminalTexts::CannotListen, address.toString());
+        SayWhy(why, address);
         return false;
     }
     QObject::connect(host_.get(), &HostServer::guestAwayChanged,
@@ -137,8 +164,7 @@ bool NetworkPlay::Offer(const QHostAddress& address)
 // A room on the relay of the site, its link shown until the guest is there.
 void NetworkPlay::OfferRoom(const QString& site)
 {
-    member_ =
-        RelayMember::Host(site, NetTimings{}, random_, sha256_, hmac_, match_->RemoteEvents());
+    member_ = RelayMember::Host(site, NetTimings{}, random_, sha256_, hmac_, *rematch_);
     match_->StartRemote(member_->Session());
     Watch(*member_);
     const QString link = member_->Link().Text();
@@ -155,8 +181,7 @@ void NetworkPlay::OfferRoom(const QString& site)
 
 void NetworkPlay::JoinRoom(const RelayLink& link)
 {
-    member_ =
-        RelayMember::Guest(link, NetTimings{}, random_, sha256_, hmac_, match_->RemoteEvents());
+    member_ = RelayMember::Guest(link, NetTimings{}, random_, sha256_, hmac_, *rematch_);
     match_->StartRemote(member_->Session());
     Watch(*member_);
     member_->Start();
@@ -164,6 +189,7 @@ void NetworkPlay::JoinRoom(const RelayLink& link)
 
 void NetworkPlay::Watch(RelayMember& member)
 {
+    rematch_->Watch(member.Session());
     QObject::connect(&member, &RelayMember::otherAwayChanged,
                      [this](bool away) { match_->RemoteAway(away); });
     QObject::connect(&member, &RelayMember::refused, [this](int code) { Refused(code); });
@@ -182,6 +208,9 @@ void NetworkPlay::Refused(int closeCode)
 
 void NetworkPlay::ShowBeside(const QWidget& window)
 {
+    if (rematch_) {
+        rematch_->PlaceBeside(window);
+    }
     if (!hostWindow_) {
         return;
     }

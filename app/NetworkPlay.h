@@ -7,6 +7,7 @@
 #include "QtHmacSha256.h"
 #include "QtSha256.h"
 #include "RelayMember.h"
+#include "RematchOffer.h"
 #include "SystemRandomBytes.h"
 
 #include <memory>
@@ -27,7 +28,8 @@ public:
 
     // False, with the sentence why on stderr, where the host cannot open.
     bool Start(const CommandLine::NetworkGame& asked, Match& match);
-    // The host's link window, beside the main window once that shows.
+    // The host's link window, beside the main window once that shows; the
+    // rematch window goes there too once a game is over.
     void ShowBeside(const QWidget& window);
 
 private:
@@ -42,6 +44,8 @@ private:
     QtHmacSha256 hmac_;
     Match* match_ = nullptr;
     HostOptions options_;
+    // Between the transport and the match, so it outlives both transports.
+    std::unique_ptr<RematchOffer> rematch_;
     std::unique_ptr<HostServer> host_;
     std::unique_ptr<HostWindow> hostWindow_;
     std::unique_ptr<GuestClient> guest_;

@@ -10,13 +10,13 @@ LINK). Both windows are on one private X display inside one D-Bus session,
 and every screen is checked after every step as in test_two_desktops.py.
 PART is one of:
 
-  relay      a whole game through one zanporu-relay, where a third device
-             with the same link is turned away from the full room and says
-             so on its window and on stderr;
+  relay      a whole game and a rematch through one zanporu-relay, where a
+             third device with the same link is turned away from the full
+             room and says so on its window and on stderr;
   altered    a relay of this script's own changes one byte of the host's
              first shot on its way: the guest refuses it as a line whose seal
              does not hold, its screen says the answer did not match, and the
-             host's game ends too;
+             host's says the other side found its line not to match;
   sigkill    a whole game through Debian's HAProxy in front of three relays,
              with the configuration of deploy/; after the guest's first shot
              the relay that holds the room is killed (SIGKILL), and the game
@@ -39,7 +39,6 @@ import socket
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import traceback
@@ -47,14 +46,16 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from test_two_desktops import (GUEST_AT, LINK_WINDOW, OTHER_TURN, WAITING, Boards,  # noqa: E402
-                               Device, whole_game)
-from window_session import (CHOOSE_TARGET, LEFT, PLACE_SHIPS, RIGHT, SHIP, Failure,  # noqa: E402
-                            Pictures, check, counts, die_with_test, main)
+from test_two_desktops import (GUEST_AT, LINK_WINDOW, OTHER_TURN, Boards, Device,  # noqa: E402
+                               rematch, whole_game)
+from window_session import (CHOOSE_TARGET, LEFT, RIGHT, SHIP, Failure, Pictures,  # noqa: E402
+                            check, counts, die_with_test, main)
 
 SOURCE = Path(__file__).resolve().parents[2]
 # The window's words for an answer that did not open the sealed fleet.
 DID_NOT_MATCH = "相手の答えが\n封印した配置と合いません"
+# ... and what the sender of the line is told.
+FOUND_NOT_MATCHING = "相手の判定：こちらの答えが\n封印した配置と合いません"
 # What a device turned away from a full room shows, and says on stderr.
 ROOM_TAKEN = "対戦の部屋は\nほかの端末が使っています"
 ROOM_FULL = "zanporu: 部屋にはもう二台の端末がいるため、対戦できません（4006）。\n"
@@ -334,15 +335,12 @@ def altered_shot(host, guest, relay):
     on_guest.labels = (counts(3, 3), DID_NOT_MATCH)
     on_guest.expect("the altered shot arrived", "caught")
     check(len(relay.altered) == 1, f"the relay altered {relay.altered}")
-    # The host's shot is never answered, and its game is over too: it waits
-    # for nothing and takes no more shots.
-    in_game = {"", WAITING, OTHER_TURN, CHOOSE_TARGET, PLACE_SHIPS}
-
-    def host_ended(screen, labels):
-        return None if labels[1] not in in_game else f"the host still says {labels[1]!r}"
-
-    host.wait_for("the host's game ended", host_ended, "host_ended")
+    # The host's shot is never answered, and its game is over too: it is told
+    # that the other side found its line not to match.
+    on_host.labels = (counts(3, 3), FOUND_NOT_MATCHING)
+    on_host.expect("the host's game ended", "host_ended")
     host.click_cell(LEFT, "E5")
+    on_host.expect("the host's next press went nowhere", "after")
     on_guest.expect("the host's next press went nowhere", "after")
 
 
@@ -359,7 +357,8 @@ def play(binary, out_dir, keep_shots, groups):
         if part == "relay":
             relay = Relay(relay_binary, shots / "relay.log")
             stops.append(relay.stop)
-            offer_and_join(binary, shots, pictures, f"http://127.0.0.1:{relay.port}", whole_game,
+            offer_and_join(binary, shots, pictures, f"http://127.0.0.1:{relay.port}",
+                           lambda host, guest: (whole_game(host, guest), rematch(host, guest)),
                            third=True)
         elif part == "altered":
             relay = AlteringRelay()
@@ -399,4 +398,4 @@ def play(binary, out_dir, keep_shots, groups):
 
 if __name__ == "__main__":
     sys.exit(main([], __file__, f"e2e_relay_desktops_{option('part')}", __doc__, play=play,
-                  screen="1400x768x24"))
+                  screen="2000x768x24"))

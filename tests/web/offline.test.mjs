@@ -82,7 +82,10 @@ for (const base of ['/', '/games/zanporu/']) {
             assert.ok(await installed(first.page), 'the worker installed');
             const scope = await first.page.evaluate(async () => (await navigator.serviceWorker.ready).scope);
             assert.equal(scope, server.url);
-            const files = (await readdir(SiteFolder)).filter((name) => name !== 'service-worker.js');
+            // All but the worker, and the scripts of a game against another
+            // device, which needs the network anyway.
+            const files = (await readdir(SiteFolder)).filter((name) => name !== 'service-worker.js' &&
+                                                             !/^(network|hashes-.+)\.js$/.test(name));
             const stamp = stampOf(await readFile(join(SiteFolder, 'service-worker.js'), 'utf8'));
             const held = await kept(first.page);
             assert.deepEqual(Object.values(held), [[base, ...files.map((name) => `${base}${name}`)].sort()],

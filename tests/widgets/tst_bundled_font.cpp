@@ -66,10 +66,19 @@ void TstBundledFont::holdsEveryCharacter_data()
     row("Computer", UiTexts::Computer);
     row("Player", UiTexts::Player);
     row("Close", UiTexts::Close);
+    row("OwnAnswerRefused", Texts::OwnAnswerRefused);
+    row("DevicesDisagreed", Texts::DevicesDisagreed);
+    row("TurnedAway", Texts::TurnedAway);
+    row("RematchCaption", UiTexts::RematchCaption);
+    row("RematchPrompt", UiTexts::RematchPrompt);
+    row("RematchAsked", UiTexts::RematchAsked);
+    row("RematchWaiting", UiTexts::RematchWaiting);
+    row("Rematch", UiTexts::Rematch);
+    row("Leave", UiTexts::Leave);
     // The translations compiled into the program, each under its language;
     // what the command line and a start that fails print goes to a terminal
     // and is never drawn.
-    const std::array<std::string_view, 29> printed{CommandLineTexts::Usage,
+    const std::array<std::string_view, 31> printed{CommandLineTexts::Usage,
                                                    CommandLineTexts::UnknownOption,
                                                    CommandLineTexts::MissingValue,
                                                    CommandLineTexts::StrayArgument,
@@ -85,6 +94,8 @@ void TstBundledFont::holdsEveryCharacter_data()
                                                    TerminalTexts::PictureUndecodable,
                                                    TerminalTexts::NoSite,
                                                    TerminalTexts::CannotListen,
+                                                   TerminalTexts::NoSingleAddress,
+                                                   TerminalTexts::NoNetworkModule,
                                                    CommandLineTexts::NotWithRelay,
                                                    CommandLineTexts::BadRelay,
                                                    RelayTexts::BadRoom,
