@@ -146,6 +146,10 @@ export class GamePage {
         for (const url of this.requests) {
             const {origin, pathname} = new URL(url);
             assert.equal(origin, site.origin, `request outside: ${url}`);
+            // The socket where the page asks its site for a relay is no file.
+            if (pathname === '/ws') {
+                continue;
+            }
             assert.ok(pathname.startsWith(site.pathname), `request outside the site's path: ${url}`);
             const name = pathname.slice(site.pathname.length) || 'index.html';
             assert.ok(this.site.files.has(name), `request for a file not in the folder: ${url}`);
