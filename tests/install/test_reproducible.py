@@ -52,6 +52,10 @@ def run(args, cwd=None, env=None, timeout=600):
 def build(source, commit, folder, settings):
     run(["git", "clone", "--quiet", "--no-checkout", str(source), str(folder)])
     run(["git", "-C", str(folder), "checkout", "--quiet", "--detach", commit])
+    # The page's build takes its hashing library from npm's folder, which a
+    # clone has not: both builds share the checkout's, which npm ci filled.
+    if (source / "node_modules").is_dir():
+        (folder / "node_modules").symlink_to(source / "node_modules")
     env = {k: v for k, v in os.environ.items() if k not in ("SOURCE_DATE_EPOCH", "LC_ALL")}
     env.update(settings)
     jobs = str(max(2, (os.cpu_count() or 2) // 2))
