@@ -236,8 +236,9 @@ export function serve(folder, {port = 0, base = '/', headers = {}, intercept} = 
         socket.on('error', () => socket.destroy());
         socket.write('HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n' +
                      `Sec-WebSocket-Accept: ${accept}\r\n\r\n`);
-        // A close frame with the code 1000, and the end of the connection.
-        socket.end(Buffer.from([0x88, 0x02, 0x03, 0xe8]));
+        // A close frame with the code 1000; the server closes the connection
+        // first, as a socket's server should.
+        socket.end(Buffer.from([0x88, 0x02, 0x03, 0xe8]), () => socket.destroy());
     });
     return new Promise((resolvePromise, reject) => {
         server.once('error', reject);

@@ -182,7 +182,7 @@ export async function startRelayFarm(siteFolder) {
         const written = join(folder, 'haproxy.cfg');
         await writeFile(written, config);
         execFileSync(haproxy, ['-c', '-q', '-f', written], {stdio: 'inherit'});
-        balancer = spawn(haproxy, ['-db', '-f', written], {stdio: ['ignore', 'ignore', 'inherit']});
+        balancer = spawn(haproxy, ['-db', '-q', '-f', written], {stdio: ['ignore', 'ignore', 'ignore']});
         await waitFor('HAProxy', () => new Promise((resolve) => {
             const socket = connect(port, '127.0.0.1', () => {
                 socket.end();
