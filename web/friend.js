@@ -134,11 +134,14 @@
         offered = true;
         offer.hidden = false;
         state.textContent = tr('友だちがこのリンクを開くのを待っています。');
-        area.scrollIntoView({block: 'end'});
         try {
             await drawCode(link);
         } catch {
             code.hidden = true;
+        }
+        // The link and its code in view, unless the friend came already.
+        if (offered) {
+            area.scrollIntoView({block: 'end'});
         }
         follow();
     }

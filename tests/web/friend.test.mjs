@@ -112,11 +112,18 @@ async function expectVerifiedEnd(players) {
     }
 }
 
-async function playWholeGame(players, {midBattle = async () => {}} = {}) {
+// With midBattle, something happens to the connection after two shots of
+// each side; the next shot must still land, and within `resumesWithin` ms.
+async function playWholeGame(players, {midBattle = null, resumesWithin = 0} = {}) {
     await Promise.all([place(players.host, HostFleet), place(players.guest, GuestFleet)]);
     for (const [turn, shot] of Battle.entries()) {
-        if (turn === 4) {
+        if (turn === 4 && midBattle !== null) {
             await midBattle();
+            const from = Date.now();
+            await fire(players, shot);
+            const took = Date.now() - from;
+            assert.ok(took < resumesWithin, `the game went on ${took} ms after the relay went away`);
+            continue;
         }
         await fire(players, shot);
     }
@@ -191,15 +198,20 @@ describe('play with a friend behind HAProxy', {skip: InWebKit && 'WebKitGTK play
         const link = await offerRoom(host, farm.url);
         const guest = await openPage(browsers[1], link);
         let stopped = null;
+        // Told 1001, both ends connect again at once and meet on another
+        // relay as soon as HAProxy has taken the stopped one out (two
+        // seconds): long before either would find the other silent (15 s).
         await playWholeGame({host, guest}, {
             midBattle: async () => {
                 stopped = await farm.holder();
                 await stopped.stop();
             },
+            resumesWithin: 10000,
         });
         const now = await farm.holder();
         assert.notEqual(now, stopped, 'the room moved to another relay');
-        const refused = /WebSocket connection to 'wss:\/\/127\.0\.0\.1:\d+\/ws\?room=[0-9a-f]{32}' failed/;
+        // Chromium's words for it, and Firefox's.
+        const refused = /(WebSocket connection to|can.t establish a connection to the server at) '?wss:\/\/127\.0\.0\.1:\d+\/ws\?room=[0-9a-f]{32}/;
         await closeTolerating(host, refused);
         await closeTolerating(guest, refused);
     });
