@@ -9,10 +9,10 @@
 import assert from 'node:assert/strict';
 import {readdir} from 'node:fs/promises';
 import {after, before, describe, test} from 'node:test';
-import {GamePage, SiteFolder} from './site.mjs';
-import {InWebKit, launchBrowser} from './browser.mjs';
-import {startRelay, startRelayFarm} from './relay.mjs';
-import {serve} from '../../web/serve.mjs';
+import {GamePage, SiteFolder} from '../site.mjs';
+import {launchBrowser} from '../browser.mjs';
+import {startRelay, startRelayFarm} from './relays.mjs';
+import {serve} from '../../../web/serve.mjs';
 
 const YouWin = 'あなたの勝利 ！！';
 const OtherSideWins = '相手の勝利 T_T';
@@ -138,7 +138,7 @@ async function closeTolerating(game, refused) {
     await game.close();
 }
 
-describe('play with a friend', {skip: InWebKit && 'WebKitGTK plays the page\'s own games only'}, () => {
+describe('play with a friend', () => {
     let browsers;
     before(async () => {
         browsers = await twoBrowsers();
@@ -181,7 +181,7 @@ describe('play with a friend', {skip: InWebKit && 'WebKitGTK plays the page\'s o
     });
 });
 
-describe('play with a friend behind HAProxy', {skip: InWebKit && 'WebKitGTK plays the page\'s own games only'}, () => {
+describe('play with a friend behind HAProxy', () => {
     let farm;
     let browsers;
     before(async () => {

@@ -10,9 +10,9 @@ import {createServer, connect} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {serve} from '../../web/serve.mjs';
+import {serve} from '../../../web/serve.mjs';
 
-const Root = fileURLToPath(new URL('../../', import.meta.url));
+const Root = fileURLToPath(new URL('../../../', import.meta.url));
 export const RelayProgram = process.env.ZANPORU_RELAY ?? join(Root, 'build/ci/relay/zanporu-relay');
 
 function findHaproxy() {
