@@ -14,13 +14,14 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev libdbus-1-dev pkg-
 # and try the package. Qt's private headers let a widget test switch on
 # accessibility without a screen reader; the next line: to check the licence
 # of every file and to compare two builds of the package; HAProxy, to put three
-# relays behind one port as deploy/ does, and systemd-analyze to read its unit.
+# relays behind one port as deploy/ does, nginx to serve the page's files as
+# deploy/ does, and systemd-analyze to read the relay's unit.
 TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace valgrind qt6ct
     qt6-base-private-dev
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-cjk python3-fonttools fontconfig dpkg-dev file lintian desktop-file-utils appstream
     reuse python3-debian diffoscope-minimal git
-    haproxy systemd)
+    haproxy nginx systemd)
 
 # To build the page and to play it in real browsers (WebKitGTK through its
 # WebDriver, in a bare browser of Python and GObject on an X server of its
