@@ -11,7 +11,7 @@
 //   unshare --net sh tests/web/guest/in_namespace.sh node --test tests/web/guest/joining.mjs
 // with ZANPORU_PROGRAM the built program, ZANPORU_BROWSER chromium or firefox.
 import assert from 'node:assert/strict';
-import {execFileSync, spawn} from 'node:child_process';
+import {execFileSync} from 'node:child_process';
 import {createHash, randomBytes} from 'node:crypto';
 import {createServer, request as httpRequest} from 'node:http';
 import {after, before, describe, test} from 'node:test';
@@ -20,6 +20,7 @@ import {serve} from '../../../web/serve.mjs';
 import {launchBrowser} from '../browser.mjs';
 import {Screens} from '../screens.mjs';
 import {SiteFolder} from '../site.mjs';
+import {DesktopHost, startXvfb} from './desktop_host.mjs';
 import {Expected, counts} from '../texts.mjs';
 
 const Address = '10.77.0.1';
@@ -38,18 +39,7 @@ before(async () => {
     assert.ok(Program, 'ZANPORU_PROGRAM names the built program');
     const addresses = execFileSync('ip', ['-4', '-o', 'address', 'show'], {encoding: 'utf8'});
     assert.match(addresses, /inet 10\.77\.0\.1\//, 'run inside in_namespace.sh');
-    xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
-                 {stdio: ['ignore', 'ignore', 'inherit', 'pipe']});
-    display = await new Promise((resolve, reject) => {
-        let text = '';
-        xvfb.stdio[3].on('data', (chunk) => {
-            text += chunk;
-            if (text.endsWith('\n')) {
-                resolve(`:${text.trim()}`);
-            }
-        });
-        xvfb.on('exit', () => reject(new Error('Xvfb did not start')));
-    });
+    ({xvfb, display} = await startXvfb());
     browser = await launchBrowser();
 });
 after(async () => {
@@ -116,70 +106,6 @@ async function waitFor(page, what, test) {
 
 const picture = (board, index, shown) => (state) => state[board][index] === shown;
 
-// ---------------------------------------------------------------------------
-// The desktop host: the real program on the virtual display.
-
-class DesktopHost {
-    static async start() {
-        const host = new DesktopHost();
-        host.process = spawn(Program, ['--host', '--address', Address, '--site', SiteFolder], {
-            env: {...process.env, DISPLAY: display, QT_QPA_PLATFORM: 'xcb', LANG: 'C.UTF-8'},
-            stdio: ['ignore', 'pipe', 'inherit'],
-        });
-        host.link = await new Promise((resolve, reject) => {
-            let text = '';
-            host.process.stdout.on('data', (chunk) => {
-                text += chunk;
-                if (text.includes('\n')) {
-                    resolve(text.split('\n')[0]);
-                }
-            });
-            host.process.on('exit', (code) => reject(new Error(`the host ended with ${code}`)));
-        });
-        host.window = await host.waitForWindow('ザンポル');
-        host.xdotool('windowmove', '--sync', host.window, '0', '0');
-        return host;
-    }
-
-    xdotool(...args) {
-        return execFileSync('xdotool', args, {env: {...process.env, DISPLAY: display}, encoding: 'utf8'});
-    }
-
-    windows(title) {
-        try {
-            return this.xdotool('search', '--onlyvisible', '--pid', String(this.process.pid), '--name', `^${title}$`)
-                .split('\n').filter(Boolean);
-        } catch {
-            return []; // xdotool fails when it finds none
-        }
-    }
-
-    async waitForWindow(title) {
-        const deadline = Date.now() + Step;
-        while (Date.now() < deadline) {
-            const [found] = this.windows(title);
-            if (found) {
-                return found;
-            }
-            await sleep(50);
-        }
-        assert.fail(`the host's window ${title} did not appear`);
-    }
-
-    // A press on a cell where the window draws it: the left board's grid at
-    // (48, 40), the right one's at (368, 168), cells 40 pixels apart.
-    click(board, index) {
-        const [x, y] = board === 'left' ? [48, 40] : [368, 168];
-        const column = Math.floor(index / 6);
-        const row = index % 6;
-        this.xdotool('mousemove', '--sync', String(x + 40 * column + 20), String(y + 40 * row + 20), 'click', '1');
-    }
-
-    stop() {
-        this.process.kill();
-    }
-}
-
 // The window takes a press only once it has heard what the press answers;
 // clicks are repeated until the page sees what they did, a few times at most.
 async function hostFires(host, page, index, shown) {
@@ -198,7 +124,7 @@ async function hostFires(host, page, index, shown) {
 
 describe('the page joins the desktop host', () => {
     test('a whole game by taps on a phone, reloaded in the battle, both fleets verified', async () => {
-        const host = await DesktopHost.start();
+        const host = await DesktopHost.start({program: Program, address: Address, site: SiteFolder, display});
         const {page, problems} = await openPhone(host.link);
         try {
             assert.match(host.link, /^http:\/\/10\.77\.0\.1:\d+\/#k=[0-9a-f]{32}$/);
