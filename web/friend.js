@@ -81,7 +81,6 @@
                 }
             }
         }
-        code.dataset.link = link;
         code.hidden = false;
     }
 

@@ -7,7 +7,10 @@
 // the winner's unhit ships as the winner's reveal opened them), and neither
 // page keeps anything.
 import assert from 'node:assert/strict';
-import {readdir} from 'node:fs/promises';
+import {execFileSync} from 'node:child_process';
+import {mkdtemp, readdir, rm} from 'node:fs/promises';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {GamePage, SiteFolder} from '../site.mjs';
 import {launchBrowser} from '../browser.mjs';
@@ -62,6 +65,19 @@ function shown(game, board, index, picture) {
                                      {}, cellId(board, index), picture);
 }
 
+// The QR code as a phone's camera would see it on the screen, read back by
+// Debian's zbarimg.
+async function readCode(game) {
+    const folder = await mkdtemp(join(tmpdir(), 'zanporu-code-'));
+    try {
+        const shot = join(folder, 'code.png');
+        await (await game.page.$('#FriendCode')).screenshot({path: shot});
+        return execFileSync('zbarimg', ['--quiet', '--raw', shot], {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']}).trim();
+    } finally {
+        await rm(folder, {recursive: true, force: true});
+    }
+}
+
 // The host offers a room: the link it shows, with its QR code drawn.
 async function offerRoom(host, site) {
     await host.page.waitForSelector('#FriendBtn', {visible: true});
@@ -72,7 +88,7 @@ async function offerRoom(host, site) {
     const parts = Link.exec(link);
     assert.ok(parts, `a friend's link: ${link}`);
     assert.equal(parts[1], site, 'the link opens the page of the site that made the room');
-    assert.equal(await host.page.$eval('#FriendCode', (code) => code.dataset.link), link, 'the QR code holds the link');
+    assert.equal(await readCode(host), link, 'the QR code reads as the link');
     return link;
 }
 
