@@ -2,41 +2,15 @@
 
 #include "CommandLineTexts.h"
 #include "Language.h"
+#include "QtOptions.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string_view>
 
 namespace {
 
 using namespace std::string_view_literals;
-
-// Qt's own options as Qt 6 reads them on X11 and Wayland, each with one dash
-// or two: those followed by a value, those that stand alone, and those that
-// carry their value after "=" (the last two only on Windows, where Qt reads
-// them; elsewhere they are let through to be ignored, as by any Qt program).
-constexpr std::array QtOptionsWithValue = {"platform"sv,
-                                           "platformpluginpath"sv,
-                                           "platformtheme"sv,
-                                           "plugin"sv,
-                                           "qwindowgeometry"sv,
-                                           "geometry"sv,
-                                           "qwindowtitle"sv,
-                                           "title"sv,
-                                           "qwindowicon"sv,
-                                           "icon"sv,
-                                           "session"sv,
-                                           "style"sv,
-                                           "stylesheet"sv,
-                                           "display"sv,
-                                           "name"sv,
-                                           "visual"sv,
-                                           "qmljsdebugger"sv};
-constexpr std::array QtOptionsAlone = {"reverse"sv, "testability"sv, "widgetcount"sv,
-                                       "nograb"sv,  "dograb"sv,      "sync"sv};
-constexpr std::array QtOptionsWithEquals = {"style"sv, "stylesheet"sv, "qmljsdebugger"sv,
-                                            "dialogs"sv, "fontengine"sv};
 
 bool IsOneOf(const auto& names, std::string_view name)
 {

@@ -26,6 +26,11 @@ inline constexpr char NoPictures[] = "zanporu: %1 に内蔵の画像がないた
 inline constexpr char PictureUndecodable[] =
     "zanporu: 内蔵の画像 %1 を読み込めないため、起動できません（%2）。\n";
 
+// The module of games against another device, %1 its file, cannot be
+// loaded for the reason %2 gives (in English).
+inline constexpr char NoNetworkModule[] =
+    "zanporu: 対戦用のモジュール %1 を読み込めないため、起動できません（%2）。\n";
+
 // Hosting a game for another device: the page's files are not in the folder
 // %1, or the address %1 cannot be listened on.
 inline constexpr char NoSite[] =

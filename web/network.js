@@ -192,6 +192,7 @@ class NetworkGame {
     #opened = false; // the session has heard of the socket
     #wasLinked = false;
     #heard = 0;
+    #attemptAt = 0; // when the socket of now was opened
     #awaySince = null;
     #timer = null;
     #reconnect = null;
@@ -392,6 +393,7 @@ class NetworkGame {
         const {socketUrl, firstLine, waitForLine} = this.#options;
         const socket = new WebSocket(socketUrl);
         this.#socket = socket;
+        this.#attemptAt = performance.now();
         socket.addEventListener('open', () => {
             if (socket !== this.#socket) {
                 return;
@@ -487,8 +489,9 @@ class NetworkGame {
         if (now - this.#heard >= away) {
             this.#setAway(true);
             // A socket that hears nothing may be dead without knowing it,
-            // as after a change of network: a new one finds the other again.
-            if (this.#socket !== null) {
+            // as after a change of network: a new one finds the other again,
+            // each given as long as the last before it is given up.
+            if (this.#socket !== null && now - this.#attemptAt >= away) {
                 this.#disconnect();
                 this.#connect();
             }

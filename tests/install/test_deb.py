@@ -66,8 +66,10 @@ def check_control(deb, version):
     check_that(fields["Package"] == "zanporu", f"Package: {fields['Package']}")
     check_that(fields["Version"].startswith(f"{version}-"), f"Version: {fields['Version']}")
     depends = [d.split()[0] for d in fields["Depends"].split(", ") if d]
-    # Found by dpkg-shlibdeps in the program itself, not written by hand.
-    for library in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6"):
+    # Found by dpkg-shlibdeps in the program itself, not written by hand; the
+    # network libraries in its network module, which --host and --join load.
+    for library in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libqt6network6",
+                    "libqt6websockets6", "libqrencode4"):
         check_that(library in depends, f"Depends: {fields['Depends']} lacks {library}")
     check_that("fonts-noto-cjk" not in fields["Depends"], f"Depends: {fields['Depends']}")
     check_that(fields["Recommends"] == "fonts-noto-cjk", f"Recommends: {fields['Recommends']}")

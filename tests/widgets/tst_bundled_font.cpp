@@ -64,7 +64,7 @@ void TstBundledFont::holdsEveryCharacter_data()
     // The translations compiled into the program, each under its language;
     // what the command line and a start that fails print goes to a terminal
     // and is never drawn.
-    const std::array<std::string_view, 16> printed{
+    const std::array<std::string_view, 17> printed{
         CommandLineTexts::Usage,         CommandLineTexts::UnknownOption,
         CommandLineTexts::MissingValue,  CommandLineTexts::StrayArgument,
         CommandLineTexts::OnlyWithHost,  CommandLineTexts::HostOrJoin,
@@ -72,7 +72,8 @@ void TstBundledFont::holdsEveryCharacter_data()
         TerminalTexts::NoDisplay,        TerminalTexts::DisplayNotOpened,
         TerminalTexts::SessionBusSilent, TerminalTexts::AccessibilityBusSilent,
         TerminalTexts::NoPictures,       TerminalTexts::PictureUndecodable,
-        TerminalTexts::NoSite,           TerminalTexts::CannotListen};
+        TerminalTexts::NoSite,           TerminalTexts::CannotListen,
+        TerminalTexts::NoNetworkModule};
     for (const Catalog& catalog : Catalogs) {
         for (const CatalogMessage& message : catalog.messages) {
             if (std::find(printed.begin(), printed.end(), message.japanese) != printed.end()) {

@@ -52,11 +52,23 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // ---------------------------------------------------------------------------
 // The page, as a phone shows it.
 
-async function openPhone(link) {
+// `speed` runs the page's clock that many times as fast: its timers and
+// performance.now(), which time the keep-alive.
+async function openPhone(link, {speed = 1} = {}) {
     const page = await browser.newPage();
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
     await page.setViewport(Phone);
+    if (speed !== 1) {
+        await page.evaluateOnNewDocument((speed) => {
+            const now = performance.now.bind(performance);
+            performance.now = () => now() * speed;
+            for (const name of ['setTimeout', 'setInterval']) {
+                const real = window[name];
+                window[name] = (run, ms = 0, ...rest) => real(run, ms / speed, ...rest);
+            }
+        }, speed);
+    }
     await page.goto(link);
     await page.waitForFunction(() => document.documentElement.classList.contains('started'));
     return {page, problems};
@@ -234,6 +246,7 @@ class ScriptedHost {
     lastSeen = 0;   // the page's last game line taken
     socket = null;
     dropped = false;
+    silent = false; // hears nothing, answers nothing, keeps its sockets open
 
     commitment(index) {
         const game = Buffer.alloc(4);
@@ -259,6 +272,9 @@ class ScriptedHost {
 
     heard(socket, line) {
         this.received.push(line);
+        if (this.silent) {
+            return;
+        }
         const [, seqText, type, ...fields] = line.split(' ');
         const seq = Number(seqText);
         if (type === 'hello') {
@@ -380,6 +396,32 @@ describe('the page against a scripted host', () => {
             assert.equal(state.labelR, Expected.PlaceShips);
             assert.ok(state.stored > 0, 'the new game kept for a reload');
             assert.deepEqual(problems, []);
+        } finally {
+            await page.close();
+            await host.close();
+        }
+    });
+
+    test('a host away for two minutes is shown away, then the game is given up', async () => {
+        const host = await ScriptedHost.start({fleet: [0, 7, 14]});
+        // Two minutes in six seconds.
+        const {page, problems} = await openPhone(host.link, {speed: 20});
+        try {
+            await placeAndStart(page, host);
+            host.silent = true;
+            let state = await waitFor(page, 'the host away', (s) => s.area === 'away');
+            assert.equal(state.labelL, '相手の端末から応答がありません');
+            assert.ok(state.stored > 0, 'kept while it may come back');
+            state = await waitFor(page, 'the game given up', (s) => s.area === 'abandoned');
+            assert.equal(state.stored, 0, 'nothing kept');
+            // リスタート: a game against the computer, the area gone.
+            await page.click('#StartBtn');
+            state = await waitFor(page, 'a game against the computer', (s) => !s.areaShown);
+            assert.equal(state.labelR, Expected.PlaceShips);
+            // Firefox reports each socket given up before it opened as an
+            // error of the page; here giving them up is what is tested.
+            assert.deepEqual(problems.filter((problem) =>
+                !/can.t establish a connection to the server at ws:|connection to ws:.* was interrupted/.test(problem)), []);
         } finally {
             await page.close();
             await host.close();
