@@ -4,8 +4,11 @@
 #include "Language.h"
 #include "QtOptions.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -27,6 +30,29 @@ int Refuse(std::string_view sentence, const char* argument)
     Print(Language::Tr(sentence, argument), stderr);
     Print(Language::Tr(CommandLineTexts::Usage), stderr);
     return 2;
+}
+
+// The address --address names: four decimal numbers for IPv4, every one of
+// them written out, or an IPv6 address, with its interface after "%" where it
+// has one. Qt alone would take "1.2.3" for 1.2.0.3 and "1" for 0.0.0.1, which
+// nobody typing an address means.
+std::optional<QHostAddress> AddressOf(std::string_view text)
+{
+    in6_addr bytes{}; // room for either kind
+    const std::string whole(text);
+    if (inet_pton(AF_INET, whole.c_str(), &bytes) != 1) {
+        const std::size_t percent = text.find('%');
+        const std::string address(text.substr(0, percent));
+        if (inet_pton(AF_INET6, address.c_str(), &bytes) != 1 ||
+            (percent != std::string_view::npos && percent + 1 == text.size())) {
+            return std::nullopt;
+        }
+    }
+    const QHostAddress parsed(QString::fromStdString(whole));
+    if (parsed.isNull()) {
+        return std::nullopt;
+    }
+    return parsed;
 }
 
 } // namespace
@@ -77,11 +103,11 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[], NetworkGame& netw
                 asked.link = *parsed.link;
                 joinOption = argv[i - 1];
             } else if (argument == "--address") {
-                const QHostAddress address(QString::fromUtf8(value));
-                if (address.isNull()) {
+                const std::optional<QHostAddress> address = AddressOf(value);
+                if (!address) {
                     return Refuse(CommandLineTexts::BadAddress, value);
                 }
-                asked.address = address;
+                asked.address = *address;
                 hostOption = hostOption != nullptr ? hostOption : argv[i - 1];
             } else {
                 asked.siteFolder = QString::fromUtf8(value);

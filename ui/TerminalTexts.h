@@ -35,7 +35,12 @@ inline constexpr char NoNetworkModule[] =
 // %1, or the address %1 cannot be listened on.
 inline constexpr char NoSite[] =
     "zanporu: ページのファイルが %1 にないため、対戦を開けません。\n";
+// The address %1 stands for every interface (0.0.0.0, ::), not for one.
+inline constexpr char NoSingleAddress[] =
+    "zanporu: %1 は一つのアドレスではないため、対戦を開けません。\n";
+// The system refuses to listen on the address %1, for the reason %2 (in
+// English, as the system gives it).
 inline constexpr char CannotListen[] =
-    "zanporu: %1 で待ち受けられないため、対戦を開けません。\n";
+    "zanporu: %1 で待ち受けられないため、対戦を開けません（%2）。\n";
 
 } // namespace TerminalTexts
