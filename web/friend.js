@@ -81,7 +81,6 @@
                 }
             }
         }
-        code.hidden = false;
     }
 
     // The link is shown while the room waits for the friend; the button
@@ -105,6 +104,28 @@
 
     new MutationObserver(follow).observe(connection, {attributes: true, attributeFilter: ['hidden', 'data-state']});
 
+    // The link in view, as text and as a code, while the friend is awaited.
+    async function showLink(link) {
+        linkText.value = link;
+        copyButton.hidden = !navigator.clipboard?.writeText;
+        offered = true;
+        area.hidden = false;
+        offer.hidden = false;
+        state.textContent = tr('友だちがこのリンクを開くのを待っています。');
+        let drawn = true;
+        try {
+            await drawCode(link);
+        } catch {
+            drawn = false;
+        }
+        code.hidden = !drawn;
+        // Unless the friend came already.
+        if (offered) {
+            area.scrollIntoView({block: 'end'});
+        }
+        follow();
+    }
+
     async function offerRoom() {
         offerButton.disabled = true;
         const room = randomHex(16);
@@ -127,22 +148,7 @@
             state.textContent = tr('部屋を用意できませんでした。');
             return;
         }
-        const link = linkOf(room, played.token, key);
-        linkText.value = link;
-        copyButton.hidden = !navigator.clipboard?.writeText;
-        offered = true;
-        offer.hidden = false;
-        state.textContent = tr('友だちがこのリンクを開くのを待っています。');
-        try {
-            await drawCode(link);
-        } catch {
-            code.hidden = true;
-        }
-        // The link and its code in view, unless the friend came already.
-        if (offered) {
-            area.scrollIntoView({block: 'end'});
-        }
-        follow();
+        await showLink(linkOf(room, played.token, key));
     }
 
     offerButton.addEventListener('click', () => {
@@ -180,13 +186,35 @@
         });
     }
 
-    let resuming = false;
-    try {
-        resuming = sessionStorage.getItem('zanporu-network') !== null;
-    } catch {
-        // No storage: nothing to resume.
+    // A room of this tab's that still waits for the friend after a reload
+    // (a phone may reload the tab while its link is sent from another app):
+    // the game resumes from what the tab kept, and its link is shown again.
+    function keptRoom(kept) {
+        const {role, socketUrl, firstLine, key} = kept?.options ?? {};
+        const room = /\/ws\?room=([0-9a-f]{32})$/.exec(socketUrl ?? '')?.[1];
+        const token = /^zp1 0 join ([0-9a-f]{32})$/.exec(firstLine ?? '')?.[1];
+        return role === 'host' && room && token && /^[0-9a-f]{64}$/.test(key ?? '') ? linkOf(room, token, key) : null;
     }
-    if (!location.hash && !resuming && navigator.onLine !== false && /^https?:$/.test(location.protocol)) {
+
+    let kept = null;
+    try {
+        kept = JSON.parse(sessionStorage.getItem('zanporu-network'));
+    } catch {
+        // No storage, or nothing readable: nothing to resume.
+    }
+    const keptLink = keptRoom(kept);
+    if (keptLink !== null) {
+        // Once network.js has resumed the game and says it waits.
+        const waits = () => connection.dataset.state === 'waiting';
+        const once = new MutationObserver(() => {
+            if (waits()) {
+                once.disconnect();
+                showLink(keptLink);
+            }
+        });
+        once.observe(connection, {attributes: true, attributeFilter: ['data-state']});
+    }
+    if (!location.hash && kept === null && navigator.onLine !== false && /^https?:$/.test(location.protocol)) {
         probeRelay().then((relay) => {
             area.hidden = !relay;
         });

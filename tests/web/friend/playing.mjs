@@ -71,7 +71,10 @@ async function readCode(game) {
     const folder = await mkdtemp(join(tmpdir(), 'zanporu-code-'));
     try {
         const shot = join(folder, 'code.png');
-        await (await game.page.$('#FriendCode')).screenshot({path: shot});
+        // The screen with the code in view, as the player holds it up to the
+        // friend's camera.
+        await game.page.evaluate(() => document.getElementById('FriendCode').scrollIntoView({block: 'center'}));
+        await game.page.screenshot({path: shot});
         return execFileSync('zbarimg', ['--quiet', '--raw', shot], {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']}).trim();
     } finally {
         await rm(folder, {recursive: true, force: true});
@@ -187,6 +190,28 @@ describe('play with a friend', () => {
         try {
             const host = await openPage(browsers[0], relay.url);
             const link = await offerRoom(host, relay.url);
+            const guest = await openPage(browsers[1], link);
+            await playWholeGame({host, guest});
+            await host.close();
+            await guest.close();
+        } finally {
+            await relay.stop();
+        }
+    });
+
+    // A phone's browser may reload the tab while its link is sent from
+    // another app: the room still waits, under the same link.
+    test('the host reloaded before its friend came shows the same link, and the game is played by it', async () => {
+        const relay = await startRelay({site: SiteFolder});
+        try {
+            const host = await openPage(browsers[0], relay.url);
+            const link = await offerRoom(host, relay.url);
+            await host.page.reload();
+            await host.ready();
+            await host.page.waitForFunction((link) => document.getElementById('FriendLink').value === link &&
+                !document.getElementById('FriendOffer').hidden && !document.getElementById('FriendCode').hidden,
+                                            {}, link);
+            assert.equal(await readCode(host), link, 'the QR code reads as the same link');
             const guest = await openPage(browsers[1], link);
             await playWholeGame({host, guest});
             await host.close();
