@@ -26,9 +26,11 @@ TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core 
 # To build the page and to play it in real browsers (WebKitGTK through its
 # WebDriver, in a bare browser of Python and GObject on an X server of its
 # own; the page against the desktop host in a network namespace of its own,
-# pressing the window with xdotool). npm comes with some builds of nodejs,
+# pressing the window with xdotool; zbarimg reads the QR code of a friend's
+# link back). npm comes with some builds of nodejs,
 # and Debian's npm package conflicts with those.
-WEB_PACKAGES=(emscripten nodejs chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi xvfb xdotool iproute2)
+WEB_PACKAGES=(emscripten nodejs chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi xvfb xdotool iproute2
+    zbar-tools)
 
 install_npm() {
     command -v npm >/dev/null 2>&1 || install_missing npm

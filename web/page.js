@@ -204,6 +204,9 @@
         });
     }
 
+    // "Play with a friend" (friend.js) starts its games the same way.
+    globalThis.playNetworkGame = playNetworkGame;
+
     function start(module) {
         module.UseLanguage(PageLanguage.number);
         module.Form1_Load();
