@@ -67,12 +67,13 @@ void HostWindow::ShowLink(const QString& link)
 {
     link_->setText(link);
     link_->setCursorPosition(0);
-    // A home link is seen whole; a relay's, three times as long, is seen
-    // in part and scrolls, rather than making the window wider than a screen.
-    constexpr int WidestLink = 480;
+    // The field is as wide as the link, up to a width that keeps the window
+    // and its Cancel within a small screen beside the main window; a longer
+    // link, as a relay's is, scrolls in it.
+    constexpr int WidestLink = 320;
     const QFontMetrics metrics = link_->fontMetrics();
     link_->setMinimumWidth(
-        std::min(WidestLink, metrics.horizontalAdvance(link) + 4 * metrics.averageCharWidth()));
+        std::min(WidestLink, metrics.horizontalAdvance(link) + 2 * metrics.averageCharWidth()));
     const QrMatrix matrix = EncodeQr(link.toUtf8());
     const int side = (matrix.size + 2 * QuietModules) * ModulePixels;
     QImage image(side, side, QImage::Format_RGB32);

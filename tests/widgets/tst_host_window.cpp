@@ -104,18 +104,33 @@ private slots:
         }
     }
 
-    // A room on a relay has no address of this machine to choose; its link,
-    // three times a home link's length, does not make the window wider than
-    // a small screen.
-    void roomOnARelay()
+    // Beside the main window on a screen 1024 pixels wide, with Cancel in
+    // sight, however long the link; a room on a relay has no address of this
+    // machine to choose.
+    void fitsBesideTheMainWindow_data()
     {
-        HostWindow window({}, QHostAddress());
-        window.ShowLink(RelayLink);
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("address");
+        QTest::newRow("a home link")
+            << u"http://192.168.100.200:65535/#k=0123456789abcdef0123456789abcdef"_s << true;
+        QTest::newRow("a room on a relay") << RelayLink << false;
+    }
+
+    void fitsBesideTheMainWindow()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, address);
+        const QList<QHostAddress> addresses =
+            address ? QList<QHostAddress>{QHostAddress(u"192.168.100.200"_s)}
+                    : QList<QHostAddress>{};
+        HostWindow window(addresses, address ? addresses[0] : QHostAddress());
+        window.ShowLink(link);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.LinkText(), RelayLink);
-        QVERIFY(!window.findChild<QComboBox*>(u"Address"_s)->isVisible());
-        QVERIFY2(window.width() <= 640, qPrintable(QString::number(window.width())));
+        QCOMPARE(window.LinkText(), link);
+        QCOMPARE(window.findChild<QComboBox*>(u"Address"_s)->isVisible(), address);
+        // The main window is 657 pixels wide, and this one goes 16 beyond it.
+        QVERIFY2(window.width() <= 1024 - 657 - 16, qPrintable(QString::number(window.width())));
     }
 
     // Cancel and closing withdraw the offer; a guest joining does not.
