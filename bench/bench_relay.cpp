@@ -230,7 +230,9 @@ int Run(const QCommandLineParser& parser, bool ownNetwork, long openFiles)
     }
 
     RelayFarm farm({QStringLiteral(ZANPORU_RELAY), QStringLiteral(ZANPORU_HAPROXY_CONFIG), relays,
-                    !parser.isSet(QStringLiteral("plain")), ownNetwork, addresses});
+                    !parser.isSet(QStringLiteral("plain")), ownNetwork, addresses,
+                    static_cast<int>(std::min<long>(60000, (openFiles - 100) / 2)),
+                    parser.value(QStringLiteral("backend-line"))});
     QString why;
     if (!farm.Start(&why)) {
         std::fprintf(stderr, "bench_relay: %s\n", qPrintable(why));
@@ -507,6 +509,8 @@ int main(int argc, char* argv[])
     option("addresses", "Loopback addresses a lone relay is reached on, in its own network (4).",
            "N", "4");
     parser.addOption({QStringLiteral("plain"), QStringLiteral("HAProxy without TLS.")});
+    option("backend-line", "One more line for HAProxy's backend of the relays, to try it.", "LINE",
+           "");
     parser.addOption({QStringLiteral("shared-network"),
                       QStringLiteral("Stay in this machine's network (first option only).")});
     for (const char* name :

@@ -200,7 +200,9 @@ private:
         }
         LoadRecorder& recorder = room_.ports_.recorder;
         recorder.Count("connections lost");
-        if (socket_ && socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
+        if (socket_ && socket_->error() != QAbstractSocket::UnknownSocketError) {
+            recorder.Count("connections failed: " + socket_->errorString().toStdString());
+        } else if (socket_ && socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
             recorder.Count("connections closed " + std::to_string(socket_->closeCode()));
         }
         if (lostAt_ == 0) {

@@ -163,9 +163,11 @@ bool RelayFarm::StartBalancer(QString* error)
     QString config = QString::fromUtf8(shipped.readAll());
     QList<std::pair<QString, QString>> changes = {
         {QStringLiteral("^\\s*(log|chroot|user|group) .*$"), QString()},
-        // Every socket of the load comes from one address, and there are
-        // more of them than the site's own figure.
-        {QStringLiteral("^\\s*maxconn 60000$"), QStringLiteral("    maxconn 200000")},
+        // Every connection through the balancer takes two descriptors, one
+        // each side: as many as this machine lets one process open.
+        {QStringLiteral("^\\s*maxconn 60000$"),
+         QStringLiteral("    maxconn %1").arg(options_.balancerConnections)},
+        // Every socket of the load comes from one address.
         {QStringLiteral("sc0_conn_cur gt 16"), QStringLiteral("sc0_conn_cur gt 1000000")},
         {QStringLiteral("^\\s*bind :443 .*$"),
          QStringLiteral("    bind 127.0.0.1:%1%2").arg(balancerPort_).arg(tlsBind)},
@@ -196,6 +198,11 @@ bool RelayFarm::StartBalancer(QString* error)
         return false;
     }
     config.replace(first, servers);
+    if (!options_.balancerLine.isEmpty()) {
+        config.replace(QStringLiteral("    hash-type consistent\n"),
+                       QStringLiteral("    hash-type consistent\n    ") + options_.balancerLine +
+                           u'\n');
+    }
     QFile written(folder_.filePath(QStringLiteral("haproxy.cfg")));
     if (!written.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("cannot write the balancer's configuration");
@@ -212,7 +219,11 @@ bool RelayFarm::StartBalancer(QString* error)
     balancer_.setStandardOutputFile(QProcess::nullDevice());
     balancer_.start(haproxy, {QStringLiteral("-db"), QStringLiteral("-f"), written.fileName()});
     if (!balancer_.waitForStarted(5000) || !Listening(balancerPort_)) {
-        *error = QStringLiteral("haproxy did not listen on port %1").arg(balancerPort_);
+        QFile log(folder_.filePath(QStringLiteral("haproxy.log")));
+        log.open(QIODevice::ReadOnly);
+        *error = QStringLiteral("haproxy did not listen on port %1: %2")
+                     .arg(balancerPort_)
+                     .arg(QString::fromUtf8(log.readAll()));
         return false;
     }
     return true;

@@ -37,6 +37,8 @@ public:
         // to several of them.
         bool ownNetwork = false;
         int addresses = 1;
+        int balancerConnections = 60000; // HAProxy's maxconn
+        QString balancerLine; // one more line for the relays' backend, to try it
     };
 
     explicit RelayFarm(Options options);
