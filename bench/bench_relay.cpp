@@ -229,6 +229,17 @@ int Run(const QCommandLineParser& parser, bool ownNetwork, long openFiles)
         return 2;
     }
 
+    // On a machine shared with other work, a relay or a worker woken by a
+    // line may wait for a processor behind it; with a real-time priority it
+    // does not, as on a machine of its own. Its children inherit it.
+    bool realtime = false;
+    if (parser.isSet(QStringLiteral("realtime"))) {
+        const sched_param priority{1};
+        realtime = sched_setscheduler(0, SCHED_RR, &priority) == 0;
+        if (!realtime) {
+            std::fprintf(stderr, "bench_relay: no real-time priority here; running without\n");
+        }
+    }
     RelayFarm farm({QStringLiteral(ZANPORU_RELAY), QStringLiteral(ZANPORU_HAPROXY_CONFIG), relays,
                     !parser.isSet(QStringLiteral("plain")), ownNetwork, addresses,
                     static_cast<int>(std::min<long>(60000, (openFiles - 100) / 2)),
@@ -272,6 +283,7 @@ int Run(const QCommandLineParser& parser, bool ownNetwork, long openFiles)
     for (int i = 0; i < workers; ++i) {
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        EndWithTheRun(*process);
         QStringList args = {
             QStringLiteral("--worker"),
             QStringLiteral("--index"),
@@ -481,6 +493,9 @@ int main(int argc, char* argv[])
         ownNetwork = !(argc > 1 && std::string(argv[1]) == "--shared-network") && EnterOwnNetwork();
         openFiles = RaiseOpenFiles();
     }
+    // The workers as the relay: on Qt's own event loop, whose cost per line
+    // does not grow with the sockets open, so that they stay light.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -509,6 +524,9 @@ int main(int argc, char* argv[])
     option("addresses", "Loopback addresses a lone relay is reached on, in its own network (4).",
            "N", "4");
     parser.addOption({QStringLiteral("plain"), QStringLiteral("HAProxy without TLS.")});
+    parser.addOption({QStringLiteral("realtime"),
+                      QStringLiteral("Relays, HAProxy and workers at a real-time priority, so "
+                                     "that other work on the machine does not delay them.")});
     option("backend-line", "One more line for HAProxy's backend of the relays, to try it.", "LINE",
            "");
     parser.addOption({QStringLiteral("shared-network"),

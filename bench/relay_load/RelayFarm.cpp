@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <unistd.h>
 
@@ -36,6 +38,11 @@ ProcessSample SampleOf(qint64 pid)
                                               .entryList(QDir::NoDotAndDotDot | QDir::System)
                                               .size());
     return sample;
+}
+
+void EndWithTheRun(QProcess& process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 namespace {
@@ -85,6 +92,7 @@ bool RelayFarm::StartRelay(int index, QString* error)
     const quint16 port = options_.ownNetwork ? static_cast<quint16>(801 + index) : 0;
     auto relay = std::make_unique<QProcess>();
     const QString log = folder_.filePath(QStringLiteral("relay%1.log").arg(index));
+    EndWithTheRun(*relay);
     relay->setStandardErrorFile(log);
     relay->setStandardOutputFile(QProcess::nullDevice());
     relay->start(options_.relayProgram,
@@ -215,6 +223,7 @@ bool RelayFarm::StartBalancer(QString* error)
         *error = QStringLiteral("haproxy refuses %1").arg(written.fileName());
         return false;
     }
+    EndWithTheRun(balancer_);
     balancer_.setStandardErrorFile(folder_.filePath(QStringLiteral("haproxy.log")));
     balancer_.setStandardOutputFile(QProcess::nullDevice());
     balancer_.start(haproxy, {QStringLiteral("-db"), QStringLiteral("-f"), written.fileName()});

@@ -19,6 +19,9 @@ struct ProcessSample
 };
 ProcessSample SampleOf(qint64 pid);
 
+// A process of the run ends with the run, however the run ends.
+void EndWithTheRun(QProcess& process);
+
 // The relays of a run, as their own processes: one alone, or several behind
 // Debian's HAProxy with the configuration of deploy/ (only where it listens,
 // its log and the limits an address of one machine needs changed), on TLS
@@ -38,7 +41,7 @@ public:
         bool ownNetwork = false;
         int addresses = 1;
         int balancerConnections = 60000; // HAProxy's maxconn
-        QString balancerLine; // one more line for the relays' backend, to try it
+        QString balancerLine;            // one more line for the relays' backend, to try it
     };
 
     explicit RelayFarm(Options options);
