@@ -2,41 +2,18 @@
 
 #include "CommandLineTexts.h"
 #include "Language.h"
+#include "QtOptions.h"
+
+#include <arpa/inet.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
 
 using namespace std::string_view_literals;
-
-// Qt's own options as Qt 6 reads them on X11 and Wayland, each with one dash
-// or two: those followed by a value, those that stand alone, and those that
-// carry their value after "=" (the last two only on Windows, where Qt reads
-// them; elsewhere they are let through to be ignored, as by any Qt program).
-constexpr std::array QtOptionsWithValue = {"platform"sv,
-                                           "platformpluginpath"sv,
-                                           "platformtheme"sv,
-                                           "plugin"sv,
-                                           "qwindowgeometry"sv,
-                                           "geometry"sv,
-                                           "qwindowtitle"sv,
-                                           "title"sv,
-                                           "qwindowicon"sv,
-                                           "icon"sv,
-                                           "session"sv,
-                                           "style"sv,
-                                           "stylesheet"sv,
-                                           "display"sv,
-                                           "name"sv,
-                                           "visual"sv,
-                                           "qmljsdebugger"sv};
-constexpr std::array QtOptionsAlone = {"reverse"sv, "testability"sv, "widgetcount"sv,
-                                       "nograb"sv,  "dograb"sv,      "sync"sv};
-constexpr std::array QtOptionsWithEquals = {"style"sv, "stylesheet"sv, "qmljsdebugger"sv,
-                                            "dialogs"sv, "fontengine"sv};
 
 bool IsOneOf(const auto& names, std::string_view name)
 {
@@ -53,6 +30,29 @@ int Refuse(std::string_view sentence, const char* argument)
     Print(Language::Tr(sentence, argument), stderr);
     Print(Language::Tr(CommandLineTexts::Usage), stderr);
     return 2;
+}
+
+// The address --address names: four decimal numbers for IPv4, every one of
+// them written out, or an IPv6 address, with its interface after "%" where it
+// has one. Qt alone would take "1.2.3" for 1.2.0.3 and "1" for 0.0.0.1, which
+// nobody typing an address means.
+std::optional<QHostAddress> AddressOf(std::string_view text)
+{
+    in6_addr bytes{}; // room for either kind
+    const std::string whole(text);
+    if (inet_pton(AF_INET, whole.c_str(), &bytes) != 1) {
+        const std::size_t percent = text.find('%');
+        const std::string address(text.substr(0, percent));
+        if (inet_pton(AF_INET6, address.c_str(), &bytes) != 1 ||
+            (percent != std::string_view::npos && percent + 1 == text.size())) {
+            return std::nullopt;
+        }
+    }
+    const QHostAddress parsed(QString::fromStdString(whole));
+    if (parsed.isNull()) {
+        return std::nullopt;
+    }
+    return parsed;
 }
 
 } // namespace
@@ -103,11 +103,11 @@ std::optional<int> CommandLine::Answer(int argc, char* argv[], NetworkGame& netw
                 asked.link = *parsed.link;
                 joinOption = argv[i - 1];
             } else if (argument == "--address") {
-                const QHostAddress address(QString::fromUtf8(value));
-                if (address.isNull()) {
+                const std::optional<QHostAddress> address = AddressOf(value);
+                if (!address) {
                     return Refuse(CommandLineTexts::BadAddress, value);
                 }
-                asked.address = address;
+                asked.address = *address;
                 hostOption = hostOption != nullptr ? hostOption : argv[i - 1];
             } else {
                 asked.siteFolder = QString::fromUtf8(value);

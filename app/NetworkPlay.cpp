@@ -8,9 +8,31 @@
 
 namespace {
 
-void Say(const char* sentence, const QString& argument)
+void Say(const char* sentence, const QString& argument, const QString& reason = {})
 {
-    std::fputs(Language::Tr(sentence, argument.toStdString()).c_str(), stderr);
+    // The reason is Qt's, in English: it goes in as it is, after the
+    // sentence's own words are translated.
+    QString said = QString::fromStdString(Language::Tr(sentence, argument.toStdString()));
+    if (!reason.isNull()) {
+        said.replace(QLatin1String("%2"), reason);
+    }
+    std::fputs(said.toUtf8().constData(), stderr);
+}
+
+// The sentence of a port that would not open, in the language in use.
+void SayWhy(const HostStartFault& fault, const QHostAddress& address)
+{
+    switch (fault.kind) {
+    case HostStartFault::Kind::NoSite:
+        Say(TerminalTexts::NoSite, fault.detail);
+        break;
+    case HostStartFault::Kind::NoSingleAddress:
+        Say(TerminalTexts::NoSingleAddress, address.toString());
+        break;
+    case HostStartFault::Kind::CannotListen:
+        Say(TerminalTexts::CannotListen, address.toString(), fault.detail);
+        break;
+    }
 }
 
 QString SiteFolderOf(const CommandLine::NetworkGame& asked)
@@ -33,6 +55,9 @@ bool NetworkPlay::CanHost(const CommandLine::NetworkGame& asked)
 bool NetworkPlay::Start(const CommandLine::NetworkGame& asked, Match& match)
 {
     match_ = &match;
+    if (asked.role != CommandLine::NetworkGame::Role::None) {
+        rematch_ = std::make_unique<RematchOffer>(match);
+    }
     if (asked.role == CommandLine::NetworkGame::Role::Host) {
         // A named address is the only one; otherwise every one of the
         // machine's may be chosen, the first private one to begin with.
@@ -57,9 +82,10 @@ bool NetworkPlay::Start(const CommandLine::NetworkGame& asked, Match& match)
         QObject::connect(hostWindow_.get(), &HostWindow::cancelled,
                          [this] { match_->StartBtn_Click(); });
     } else if (asked.role == CommandLine::NetworkGame::Role::Join) {
-        guest_ = std::make_unique<GuestClient>(asked.link, NetTimings{}, random_, sha256_,
-                                               match.RemoteEvents());
+        guest_ =
+            std::make_unique<GuestClient>(asked.link, NetTimings{}, random_, sha256_, *rematch_);
         match.StartRemote(guest_->Session());
+        rematch_->Watch(guest_->Session());
         QObject::connect(guest_.get(), &GuestClient::hostAwayChanged,
                          [this](bool away) { match_->RemoteAway(away); });
         guest_->Start();
@@ -73,11 +99,12 @@ bool NetworkPlay::Offer(const QHostAddress& address)
 {
     options_.address = address;
     host_.reset();
-    host_ = std::make_unique<HostServer>(options_, random_, sha256_, match_->RemoteEvents());
+    host_ = std::make_unique<HostServer>(options_, random_, sha256_, *rematch_);
     match_->StartRemote(host_->Session());
-    QString why;
+    rematch_->Watch(host_->Session());
+    HostStartFault why;
     if (!host_->Start(&why)) {
-        Say(TerminalTexts::CannotListen, address.toString());
+        SayWhy(why, address);
         return false;
     }
     QObject::connect(host_.get(), &HostServer::guestAwayChanged,
@@ -95,6 +122,9 @@ bool NetworkPlay::Offer(const QHostAddress& address)
 
 void NetworkPlay::ShowBeside(const QWidget& window)
 {
+    if (rematch_) {
+        rematch_->PlaceBeside(window);
+    }
     if (!hostWindow_) {
         return;
     }

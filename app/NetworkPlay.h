@@ -5,6 +5,7 @@
 #include "HostServer.h"
 #include "HostWindow.h"
 #include "QtSha256.h"
+#include "RematchOffer.h"
 #include "SystemRandomBytes.h"
 
 #include <memory>
@@ -24,7 +25,8 @@ public:
 
     // False, with the sentence why on stderr, where the host cannot open.
     bool Start(const CommandLine::NetworkGame& asked, Match& match);
-    // The host's link window, beside the main window once that shows.
+    // The host's link window, beside the main window once that shows; the
+    // rematch window goes there too once a game is over.
     void ShowBeside(const QWidget& window);
 
 private:
@@ -34,6 +36,8 @@ private:
     QtSha256 sha256_;
     Match* match_ = nullptr;
     HostOptions options_;
+    // Between the transport and the match, so it outlives both transports.
+    std::unique_ptr<RematchOffer> rematch_;
     std::unique_ptr<HostServer> host_;
     std::unique_ptr<HostWindow> hostWindow_;
     std::unique_ptr<GuestClient> guest_;

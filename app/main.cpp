@@ -1,10 +1,9 @@
 #include "BundledFont.h"
-#include "CommandLine.h"
 #include "DesktopLanguage.h"
 #include "FishIcon.h"
 #include "FontSystem.h"
 #include "Form1.h"
-#include "NetworkPlay.h"
+#include "NetworkLoader.h"
 #include "PictureCheck.h"
 #include "PlatformGuard.h"
 #include "RandomSource.h"
@@ -12,6 +11,7 @@
 #include "StartupRuntimeFolder.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <optional>
@@ -21,12 +21,11 @@ int main(int argc, char* argv[])
     // The desktop's language, chosen once for the whole run; the usage is
     // printed in it.
     DesktopLanguage::Use();
-    CommandLine::NetworkGame network;
-    if (const std::optional<int> status = CommandLine::Answer(argc, argv, network)) {
-        return *status; // --help, --version or an argument refused: no window
-    }
-    if (!NetworkPlay::CanHost(network)) {
-        return 1;
+    // A command line of Qt's options alone is a plain game, which loads no
+    // network code; any other is read by the network module.
+    NetworkLoader network;
+    if (const std::optional<int> status = network.ReadCommandLine(argc, argv)) {
+        return *status; // --help, --version, an argument refused, no site: no window
     }
     SessionBusCheck buses = SessionBusCheck::Start();
     StartupRuntimeFolder::Lend();
@@ -57,13 +56,13 @@ int main(int argc, char* argv[])
         std::fputs(failure.toUtf8().constData(), stderr);
         return 1;
     }
-    // Declared after the window, so that it goes first: its last lines still
-    // reach the match.
-    NetworkPlay play;
-    if (!play.Start(network, window.match())) {
+    // Made after the window, so that it goes first: the network game's last
+    // lines still reach the match.
+    const auto endNetworkGame = qScopeGuard([&network] { network.End(); });
+    if (!network.Start(window.match())) {
         return 1;
     }
     window.show();
-    play.ShowBeside(window);
+    network.ShowBeside(window);
     return QApplication::exec();
 }

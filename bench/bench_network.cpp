@@ -207,9 +207,9 @@ bool PlayGame(int number, const QString& site, bool noDelay, QRandomGenerator& r
     auto server = std::make_unique<HostServer>(HostOptions{QHostAddress::LocalHost, site, {}},
                                                bytes, sha256, host.match.RemoteEvents());
     host.match.StartRemote(server->Session());
-    QString why;
+    HostStartFault why;
     if (!server->Start(&why)) {
-        std::fprintf(stderr, "bench_network: %s\n", qPrintable(why));
+        std::fprintf(stderr, "bench_network: cannot host: %s\n", qPrintable(why.detail));
         return false;
     }
     auto client = std::make_unique<GuestClient>(server->Link(), NetTimings{}, bytes, sha256,

@@ -302,6 +302,12 @@ void Match::RemoteEventsInMatch::GameOver(SessionOutcome outcome,
                   [&] { match_.remote_.GameOver(outcome, remoteFleet); });
 }
 
+// Every cell blank again: a new game, not a line's changes to be heard cell by cell.
+void Match::RemoteEventsInMatch::RematchBegins(std::uint32_t game)
+{
+    match_.Handle(MatchChanges::Cause::NewGame, [&] { match_.remote_.RematchBegins(game); });
+}
+
 void Match::RemoteEventsInMatch::SessionEnded(SessionOutcome outcome, LeaveReason reason)
 {
     match_.Handle(MatchChanges::Cause::Remote,

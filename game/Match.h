@@ -148,6 +148,7 @@ private:
         void ShotReceived(int cell, bool hit) override;
         void GameOver(SessionOutcome outcome,
                       const std::array<bool, CellsPerBoard>& remoteFleet) override;
+        void RematchBegins(std::uint32_t game) override;
         void SessionEnded(SessionOutcome outcome, LeaveReason reason) override;
 
     private:

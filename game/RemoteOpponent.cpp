@@ -180,27 +180,59 @@ void RemoteOpponent::GameOver(SessionOutcome outcome,
     ShowMessage();
 }
 
+// Both sides asked for another game: the next one, on the same session.
+void RemoteOpponent::RematchBegins(std::uint32_t game)
+{
+    (void)game; // the session's state says it
+    if (session_ != nullptr) {
+        Start(*session_);
+    }
+}
+
 void RemoteOpponent::SessionEnded(SessionOutcome outcome, LeaveReason reason)
 {
-    (void)reason;
     if (session_ == nullptr) {
         return;
     }
-    switch (outcome) {
-    case SessionOutcome::RemoteDidNotMatch:
-        ending_ = Tr(Texts::AnswerDidNotMatch);
-        break;
-    case SessionOutcome::LocalLeft:
-        break;
-    default:
-        // A game already won or lost keeps saying so.
-        if (stage_ != Stage::Over) {
-            ending_ = Tr(Texts::OtherSideLeft);
-        }
-        break;
+    // A game already won or lost keeps saying so once both fleets are
+    // verified here, unless the other side found this side's reveal false.
+    const bool caught = outcome == SessionOutcome::RemoteDidNotMatch ||
+                        (outcome == SessionOutcome::RemoteLeft && reason == LeaveReason::Cheat);
+    if (stage_ != Stage::Over || caught) {
+        ending_ = EndingOf(outcome, reason);
     }
     stage_ = Stage::Over;
     ShowMessage();
+}
+
+// A side whose answer was caught hears it from the other side as a leave for
+// cheating.
+std::string RemoteOpponent::EndingOf(SessionOutcome outcome, LeaveReason reason)
+{
+    switch (outcome) {
+    case SessionOutcome::RemoteDidNotMatch:
+        return std::string(Tr(Texts::AnswerDidNotMatch));
+    case SessionOutcome::ProtocolFault:
+        return std::string(Tr(Texts::DevicesDisagreed));
+    case SessionOutcome::Rejected:
+        return std::string(Tr(Texts::TurnedAway));
+    case SessionOutcome::RemoteLeft:
+        if (reason == LeaveReason::Cheat) {
+            return std::string(Tr(Texts::OwnAnswerRefused));
+        }
+        if (reason == LeaveReason::Protocol) {
+            return std::string(Tr(Texts::DevicesDisagreed));
+        }
+        return std::string(Tr(Texts::OtherSideLeft));
+    case SessionOutcome::LocalLeft:
+        // The front end goes on to a game of its own.
+        return {};
+    case SessionOutcome::None:
+    case SessionOutcome::LocalWon:
+    case SessionOutcome::RemoteWon:
+        break;
+    }
+    return std::string(Tr(Texts::OtherSideLeft));
 }
 
 void RemoteOpponent::HelloRejected(RejectReason reason)

@@ -41,8 +41,12 @@ public:
     void ShotReceived(int cell, bool hit) override;
     void GameOver(SessionOutcome outcome,
                   const std::array<bool, CellsPerBoard>& remoteFleet) override;
+    void RematchBegins(std::uint32_t game) override;
     void SessionEnded(SessionOutcome outcome, LeaveReason reason) override;
     void HelloRejected(RejectReason reason) override;
+
+    // What ended a session, as this side's screen says it.
+    static std::string EndingOf(SessionOutcome outcome, LeaveReason reason);
 
 private:
     enum class Stage

@@ -34,6 +34,14 @@ inline constexpr std::string_view OtherSidesTurn = "相手の攻撃を待って�
 inline constexpr std::string_view OtherSideAway = "相手の端末から応答がありません";
 inline constexpr std::string_view AnswerDidNotMatch = "相手の答えが\n封印した配置と合いません";
 inline constexpr std::string_view OtherSideLeft = "相手が対戦を抜けました";
+// The other side found an answer or the reveal of this one not to open its
+// sealed fleet, and ended the game.
+inline constexpr std::string_view OwnAnswerRefused =
+    "相手の判定：こちらの答えが\n封印した配置と合いません";
+// The two sides no longer agree on the game: lines refused, on either side.
+inline constexpr std::string_view DevicesDisagreed = "相手の端末と\nやり取りが食い違いました";
+// The host turned this guest away: a wrong link, or another guest plays.
+inline constexpr std::string_view TurnedAway = "相手の端末に\n参加を断られました";
 inline constexpr std::string_view YouWin = "あなたの勝利 ！！";
 inline constexpr std::string_view OtherSideWins = "相手の勝利 T_T";
 

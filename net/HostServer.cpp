@@ -37,20 +37,19 @@ HostServer::~HostServer()
     guest_ = nullptr;
 }
 
-bool HostServer::Start(QString* error)
+bool HostServer::Start(HostStartFault* fault)
 {
     if (!site_.IsUsable()) {
-        *error = QStringLiteral("The page's files are not in %1.").arg(options_.siteFolder);
+        *fault = {HostStartFault::Kind::NoSite, options_.siteFolder};
         return false;
     }
     if (options_.address.isNull() || options_.address == QHostAddress::AnyIPv4 ||
         options_.address == QHostAddress::AnyIPv6 || options_.address == QHostAddress::Any) {
-        *error = QStringLiteral("There is no single address to host on.");
+        *fault = {HostStartFault::Kind::NoSingleAddress, options_.address.toString()};
         return false;
     }
     if (!tcp_->listen(options_.address, 0)) {
-        *error = QStringLiteral("Cannot listen on %1: %2")
-                     .arg(options_.address.toString(), tcp_->errorString());
+        *fault = {HostStartFault::Kind::CannotListen, tcp_->errorString()};
         return false;
     }
     port_ = tcp_->serverPort();
@@ -316,7 +315,30 @@ void HostServer::UpdateAway()
     const bool away = everLinked_ && (guest_ == nullptr || !Alive(guest_));
     if (away != away_) {
         away_ = away;
+        FitListening();
         emit guestAwayChanged(away_);
+    }
+}
+
+// While a game is offered or played the port is open, so that the guest may
+// join and come back. Once it is over, nobody new needs it as long as the
+// guest's connection lives: it opens again only while the guest has dropped
+// or gone silent, for the guest to come back on its link and agree on a
+// rematch or leave.
+void HostServer::FitListening()
+{
+    const SessionPhase phase = session_.State().phase;
+    if (phase == SessionPhase::Ended || port_ == 0) {
+        return;
+    }
+    const bool wanted = phase != SessionPhase::Over || away_;
+    if (wanted && !tcp_->isListening()) {
+        // The link the guest holds names this port.
+        if (!tcp_->listen(options_.address, port_)) {
+            qWarning("Cannot listen again on port %u: %s", port_, qPrintable(tcp_->errorString()));
+        }
+    } else if (!wanted && tcp_->isListening()) {
+        tcp_->close();
     }
 }
 
@@ -352,19 +374,16 @@ void HostServer::GameOver(SessionOutcome outcome,
                           const std::array<bool, CellsPerBoard>& remoteFleet)
 {
     SessionEventsRelay::GameOver(outcome, remoteFleet);
-    // Both fleets are open: nobody new needs the port. The guest's
-    // connection stays, so that a rematch may be agreed on it.
-    tcp_->close();
+    // Both fleets are open: the guest's connection stays, so that a rematch
+    // may be agreed on it.
+    FitListening();
 }
 
 void HostServer::RematchBegins(std::uint32_t game)
 {
     SessionEventsRelay::RematchBegins(game);
-    // The guest may need to connect again during the new game; the link it
-    // holds names this port.
-    if (!tcp_->listen(options_.address, port_)) {
-        qWarning("Cannot listen again on port %u: %s", port_, qPrintable(tcp_->errorString()));
-    }
+    // The guest may need to connect again during the new game.
+    FitListening();
 }
 
 void HostServer::SessionEnded(SessionOutcome outcome, LeaveReason reason)

@@ -18,6 +18,20 @@ class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
+// Why a host could not open its port. The sentence is the program's to say,
+// in the language in use.
+struct HostStartFault
+{
+    enum class Kind
+    {
+        NoSite,          // the page's files are not in the folder
+        NoSingleAddress, // the address stands for every interface, or none
+        CannotListen,    // the system refused the address
+    };
+    Kind kind = Kind::CannotListen;
+    QString detail; // the folder, the address, or the system's reason (in English)
+};
+
 struct HostOptions
 {
     QHostAddress address; // the one address listened on; never every interface
@@ -31,9 +45,10 @@ struct HostOptions
 // at a time, lines of at most 4096 bytes, at a bounded rate. Every received
 // line goes to the session and every line of the session goes out as a text
 // frame. A guest whose connection died may connect again and resume; after
-// ten wrong tokens no connection is taken for a minute. It stops listening
-// when a game is over (the guest's connection stays for a rematch, which
-// listens again) and when the session ends or the offer is cancelled.
+// ten wrong tokens no connection is taken for a minute. Once a game is over
+// it listens only while the guest has dropped or gone silent (the guest's
+// connection stays for a rematch, which listens again), and not at all once
+// the session ends or the offer is cancelled.
 //
 // A guest whose phone changed network connects again before the host can
 // know that the old connection is dead. So a new connection's hello while the
@@ -49,9 +64,9 @@ public:
                RemoteSessionEvents& events, QObject* parent = nullptr);
     ~HostServer() override;
 
-    // Opens the port; false, with the sentence why, when the page's files are
-    // missing or the address cannot be listened on.
-    bool Start(QString* error);
+    // Opens the port; false, with what stood in the way, when the page's
+    // files are missing or the address cannot be listened on.
+    bool Start(HostStartFault* fault);
     // Leaves the session, if a guest has joined, and stops listening.
     void Cancel();
 
@@ -102,6 +117,7 @@ private:
     bool WithinRate(Peer& peer) const;
     void KeepAlive();
     void UpdateAway();
+    void FitListening();
     void Stop();
 
     HostOptions options_;

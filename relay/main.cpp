@@ -58,7 +58,15 @@ int main(int argc, char* argv[])
          QStringLiteral("N")},
         {QStringLiteral("connections"), QStringLiteral("At most N connections in all (20000)."),
          QStringLiteral("N")},
+        {QStringLiteral("rooms"), QStringLiteral("At most N rooms at once (100000)."),
+         QStringLiteral("N")},
     });
+    // An unknown option, or one without its value, is a bad command line
+    // like any other (status 2); process() alone would end with 1.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "zanporu-relay: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "zanporu-relay: takes no argument %s.\n",

@@ -14,19 +14,23 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev libfontconfig-dev libdbus-1-dev pkg-
 # and try the package. Qt's private headers let a widget test switch on
 # accessibility without a screen reader; the next line: to check the licence
 # of every file and to compare two builds of the package; HAProxy, to put three
-# relays behind one port as deploy/ does, and systemd-analyze to read its unit.
+# relays behind one port as deploy/ does, nginx to serve the page's files as
+# deploy/ does, and systemd-analyze to read the relay's unit.
 TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick python3-pil dbus at-spi2-core python3-pyatspi strace valgrind qt6ct
     qt6-base-private-dev
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-cjk python3-fonttools fontconfig dpkg-dev file lintian desktop-file-utils appstream
     reuse python3-debian diffoscope-minimal git
-    haproxy systemd)
+    haproxy nginx systemd)
 
 # To build the page and to play it in real browsers (WebKitGTK through its
 # WebDriver, in a bare browser of Python and GObject on an X server of its
-# own). npm comes with some builds of nodejs, and Debian's npm package
-# conflicts with those.
-WEB_PACKAGES=(emscripten nodejs chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi xvfb)
+# own; the page against the desktop host in a network namespace of its own,
+# pressing the window with xdotool; zbarimg reads the QR code of a friend's
+# link back). npm comes with some builds of nodejs,
+# and Debian's npm package conflicts with those.
+WEB_PACKAGES=(emscripten nodejs chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi xvfb xdotool iproute2
+    zbar-tools)
 
 install_npm() {
     command -v npm >/dev/null 2>&1 || install_missing npm

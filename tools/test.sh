@@ -13,13 +13,15 @@ install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}
 install_npm
 jobs=$(nproc)
 
+# puppeteer-core drives the machine's chromium and firefox-esr; it never
+# fetches a browser. The page's build takes its hashing library from here,
+# and the package's tests build the page.
+PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
+
 cmake --preset ci
 cmake --build --preset ci --parallel "$jobs"
 ctest --preset ci --parallel "$jobs"
 
-# puppeteer-core drives the machine's chromium and firefox-esr; it never
-# fetches a browser.
-PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
 cmake --preset web
 cmake --build --preset web --parallel "$jobs"
 ctest --preset web

@@ -12,7 +12,7 @@ The texts are the game's own Japanese, read from:
   - web/index.html: the text of every element and the attributes a person
     reads or hears (alt, title, aria-label, placeholder, and the content of
     <meta name="description">);
-  - web/language.js and web/page.js: the argument of every tr('...') call;
+  - web/language.js, web/page.js and web/friend.js: the argument of every tr('...') call;
   - the desktop entry and the metainfo, as xgettext reads them, so that
     msgfmt --desktop and --xml find the same texts when they translate them.
 
@@ -56,7 +56,7 @@ MANUAL_LANGUAGE = "en"
 NO_DATE = "YEAR-MO-DA HO:MI+ZONE"
 TEXT_HEADERS = ["game/Texts.h", "ui/UiTexts.h", "app/CommandLineTexts.h", "ui/TerminalTexts.h"]
 PAGE_MARKUP = "web/index.html"
-PAGE_SCRIPTS = ["web/language.js", "web/page.js"]
+PAGE_SCRIPTS = ["web/language.js", "web/page.js", "web/friend.js"]
 DESKTOP_FILES = ["assets/org.zanporu.Zanporu.desktop.in", "assets/org.zanporu.Zanporu.metainfo.xml"]
 
 STRING_LITERAL = r'"(?:[^"\\\n]|\\.)*"'

@@ -26,11 +26,21 @@ inline constexpr char NoPictures[] = "zanporu: %1 に内蔵の画像がないた
 inline constexpr char PictureUndecodable[] =
     "zanporu: 内蔵の画像 %1 を読み込めないため、起動できません（%2）。\n";
 
+// The module of games against another device, %1 its file, cannot be
+// loaded for the reason %2 gives (in English).
+inline constexpr char NoNetworkModule[] =
+    "zanporu: 対戦用のモジュール %1 を読み込めないため、起動できません（%2）。\n";
+
 // Hosting a game for another device: the page's files are not in the folder
 // %1, or the address %1 cannot be listened on.
 inline constexpr char NoSite[] =
     "zanporu: ページのファイルが %1 にないため、対戦を開けません。\n";
+// The address %1 stands for every interface (0.0.0.0, ::), not for one.
+inline constexpr char NoSingleAddress[] =
+    "zanporu: %1 は一つのアドレスではないため、対戦を開けません。\n";
+// The system refuses to listen on the address %1, for the reason %2 (in
+// English, as the system gives it).
 inline constexpr char CannotListen[] =
-    "zanporu: %1 で待ち受けられないため、対戦を開けません。\n";
+    "zanporu: %1 で待ち受けられないため、対戦を開けません（%2）。\n";
 
 } // namespace TerminalTexts

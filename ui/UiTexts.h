@@ -28,6 +28,16 @@ inline constexpr char HostPrompt[] =
 inline constexpr char Address[] = "アドレス";
 inline constexpr char Cancel[] = "キャンセル";
 
+// The window beside the main one once a game against another device is over:
+// its question, the other side's wish for another game, this side's waiting
+// for the other's, and its two buttons.
+inline constexpr char RematchCaption[] = "もう一度対戦";
+inline constexpr char RematchPrompt[] = "もう一度対戦しますか？";
+inline constexpr char RematchAsked[] = "相手はもう一度対戦したがっています。";
+inline constexpr char RematchWaiting[] = "相手の返事を待っています。";
+inline constexpr char Rematch[] = "もう一度";
+inline constexpr char Leave[] = "やめる";
+
 inline QString Tr(std::string_view japanese)
 {
     const std::string_view shown = Language::Tr(japanese);

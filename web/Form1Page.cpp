@@ -15,15 +15,20 @@
 #include "CellWords.h"
 #include "Language.h"
 #include "Match.h"
+#include "PageNetwork.h"
+#include "ProtocolLine.h"
 #include "RandomSource.h"
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // What the module asks of the page, given to it by web/module.js. Board 0 is
 // the left board (Picture1, img_b1), 1 the right one; label 0 is Label_L,
@@ -104,7 +109,11 @@ public:
         for (const auto& cell : changes.locks) {
             PageSetCellLocked(BoardNumber(cell.board), cell.index, cell.locked ? 1 : 0);
         }
-        if (changes.cause == MatchChanges::Cause::Press && !changes.heard.empty()) {
+        // A line of the other side is heard as a press is: its shot, or the
+        // answer to the local one.
+        if ((changes.cause == MatchChanges::Cause::Press ||
+             changes.cause == MatchChanges::Cause::Remote) &&
+            !changes.heard.empty()) {
             PageAnnounce(changes.heard.c_str());
         }
         // Plain text; the stylesheet breaks the line at each LF.
@@ -124,15 +133,54 @@ public:
     }
 };
 
-// One page, one match, for as long as the page is open.
+// One page, one match, for as long as the page is open; a game against
+// another device while one is on, and after it until the next one starts.
 struct Page
 {
     Form1Page screen;
     ClockSeededRandom random;
     Match match{screen, random};
+    std::unique_ptr<PageNetwork> network;
 };
 
 std::unique_ptr<Page> page;
+
+// Where the page's script writes a text for the module: a received line, or
+// the token and the key of a network game. Larger than any line the protocol
+// allows, so that a longer one arrives still too long and is refused as such.
+constexpr std::size_t InboxBytes = 8192;
+char inbox[InboxBytes];
+
+std::string_view InboxText(int length)
+{
+    return {inbox, length < 0 ? 0 : std::min(static_cast<std::size_t>(length), InboxBytes)};
+}
+
+// Bytes written as lowercase hex digits, two a byte, and nothing else.
+template <std::size_t N> std::optional<std::array<std::uint8_t, N>> BytesOfHex(std::string_view hex)
+{
+    if (hex.size() != 2 * N) {
+        return std::nullopt;
+    }
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::array<std::uint8_t, N> bytes{};
+    for (std::size_t at = 0; at < N; ++at) {
+        const int high = digit(hex[2 * at]);
+        const int low = digit(hex[2 * at + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes[at] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return bytes;
+}
+
+RemoteSession* Network()
+{
+    return page && page->network ? &page->network->Session() : nullptr;
+}
 
 } // namespace
 
@@ -219,6 +267,152 @@ EMSCRIPTEN_KEEPALIVE int CursorMoved(int index, int columns, int rows)
 EMSCRIPTEN_KEEPALIVE int TwipsPerPixel()
 {
     return BoardGeometry::TwipsPerPixel;
+}
+
+} // extern "C"
+
+// A game against another device, driven by web/network.js: the socket's
+// events and lines, the keep-alive, and the connection area's buttons.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* NetworkInbox()
+{
+    return inbox;
+}
+
+// Starts a game against another device as the host (role 1) or the guest
+// (0). The inbox holds, separated by single spaces, the guest's token (32 hex
+// digits) and then, for a sealed game, the key (64 hex digits). Returns 0 and
+// changes nothing for anything else.
+EMSCRIPTEN_KEEPALIVE int NetworkStart(int role, int sealed, int length)
+{
+    if (!page || (role != 0 && role != 1) || (sealed != 0 && sealed != 1)) {
+        return 0;
+    }
+    std::string_view text = InboxText(length);
+    RemoteSession::Token token{};
+    if (role == 0) {
+        const auto given = BytesOfHex<16>(text.substr(0, 32));
+        if (!given || (sealed == 1 && (text.size() < 33 || text[32] != ' '))) {
+            return 0;
+        }
+        token = *given;
+        text.remove_prefix(std::min<std::size_t>(text.size(), 33));
+    }
+    std::optional<SealKey> key;
+    if (sealed == 1) {
+        key = BytesOfHex<32>(text);
+        if (!key) {
+            return 0;
+        }
+    } else if (!text.empty()) {
+        return 0;
+    }
+    // A game still on is left first; the match lets go of its session as
+    // the new one starts, and only then does it go.
+    if (RemoteSession* old = Network()) {
+        old->Leave(LeaveReason::Bye);
+    }
+    auto network = std::make_unique<PageNetwork>(
+        page->match, role == 1 ? SessionSide::Host : SessionSide::Guest, token, key);
+    page->match.StartRemote(network->Session());
+    page->network = std::move(network);
+    return 1;
+}
+
+// The session's link token, 32 hex digits: the one the host drew.
+EMSCRIPTEN_KEEPALIVE const char* NetworkToken()
+{
+    static std::string hex;
+    hex = Network() ? HexOf(Network()->LinkToken()) : std::string();
+    return hex.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void NetworkOpened()
+{
+    if (RemoteSession* session = Network()) {
+        session->ConnectionOpened();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void NetworkLost()
+{
+    if (RemoteSession* session = Network()) {
+        session->ConnectionLost();
+    }
+}
+
+// A line the socket received, `length` bytes of the inbox.
+EMSCRIPTEN_KEEPALIVE void NetworkReceive(int length)
+{
+    if (RemoteSession* session = Network()) {
+        session->Receive(InboxText(length));
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void NetworkPing()
+{
+    if (RemoteSession* session = Network()) {
+        session->Ping();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void NetworkAway(int away)
+{
+    if (page && page->match.PlaysRemote()) {
+        page->match.RemoteAway(away != 0);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE int NetworkRematch()
+{
+    RemoteSession* session = Network();
+    return session != nullptr && session->Rematch() ? 1 : 0;
+}
+
+// Ends the session with the reason's leave line: 0 bye, 3 the other side
+// away too long.
+EMSCRIPTEN_KEEPALIVE int NetworkLeave(int reason)
+{
+    RemoteSession* session = Network();
+    if (session == nullptr || (reason != 0 && reason != 3)) {
+        return 0;
+    }
+    return session->Leave(reason == 0 ? LeaveReason::Bye : LeaveReason::Timeout) ? 1 : 0;
+}
+
+// What the connection area shows: the phase (SessionPhase's order, -1
+// without a network game), the outcome (SessionOutcome's order), whether the
+// handshake is done, and whether the local side asked for a rematch.
+EMSCRIPTEN_KEEPALIVE int NetworkPhase()
+{
+    RemoteSession* session = Network();
+    return session ? static_cast<int>(session->State().phase) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int NetworkOutcome()
+{
+    RemoteSession* session = Network();
+    return session ? static_cast<int>(session->State().outcome) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int NetworkLinked()
+{
+    RemoteSession* session = Network();
+    return session && session->State().linked ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int NetworkRematchAsked()
+{
+    RemoteSession* session = Network();
+    return session && session->State().game.localRematch ? 1 : 0;
+}
+
+// Whether the match still plays the network game: the restart and the
+// settings dialog leave it.
+EMSCRIPTEN_KEEPALIVE int NetworkPlaying()
+{
+    return page && page->match.PlaysRemote() ? 1 : 0;
 }
 
 } // extern "C"

@@ -382,13 +382,16 @@
             // The screen's whole size, without the scroll bars the layout
             // made for the last size may have brought; then less any scroll
             // bar the new layout brings, which changes the size once more.
+            // The connection area of a game against another device, while
+            // it is shown, takes a strip at the top.
             root.style.setProperty('overflow', 'hidden');
+            const reserved = parseFloat(getComputedStyle(root).getPropertyValue('--reserved')) || 0;
             const width = root.clientWidth;
             const height = root.clientHeight;
             root.style.removeProperty('overflow');
-            layOut(width, height);
+            layOut(width, height - reserved);
             if (root.clientWidth !== width || root.clientHeight !== height) {
-                layOut(root.clientWidth, root.clientHeight);
+                layOut(root.clientWidth, root.clientHeight - reserved);
             }
         }
     }

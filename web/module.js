@@ -12,6 +12,10 @@
 // Compiles the module and starts it; returns what it exports, the window's
 // handlers among them (Form1_Load, Picture1_MouseDown, StartBtn_Click ...).
 // Throws if the browser refuses WebAssembly or the module fails as it starts.
+// `network` takes what a game against another device asks of the page, which
+// web/network.js fills in once such a game starts: SendLine(text),
+// FillRandom(bytes), Sha256(bytes) and HmacSha256(key, bytes), each digest a
+// Uint8Array of 32, and Changed() after each of the session's events.
 const createZanporu = (() => {
     const base64 = '@MODULE_BASE64@';
 
@@ -27,7 +31,7 @@ const createZanporu = (() => {
         return bytes;
     }
 
-    return () => {
+    return (network = {}) => {
         // The module's memory, which never grows: its views stay good.
         let bytes = null;
         let words = null;
@@ -91,6 +95,29 @@ const createZanporu = (() => {
 
             SetCaption(label, caption) {
                 document.getElementById(label ? 'Label_R' : 'Label_L').textContent = text(caption);
+            },
+
+            // A game against another device: views of the module's memory
+            // go to the script that plays it, which copies what it keeps.
+            SendLine(line) {
+                network.SendLine(text(line));
+            },
+
+            FillRandom(at, length) {
+                network.FillRandom(bytes.subarray(at, at + length));
+            },
+
+            Sha256(at, length, digest) {
+                bytes.set(network.Sha256(bytes.subarray(at, at + length)), digest);
+            },
+
+            HmacSha256(key, keyLength, at, length, mac) {
+                bytes.set(network.HmacSha256(bytes.subarray(key, key + keyLength),
+                                             bytes.subarray(at, at + length)), mac);
+            },
+
+            NetworkChanged() {
+                network.Changed();
             },
         };
 

@@ -11,6 +11,10 @@
     // null and every event is dropped. It starts as this script ends, before
     // the page is first drawn, so no event comes before it.
     let game = null;
+    // What a game against another device asks of the page, filled in by
+    // network.js once one starts, and that game while it is on.
+    const networkPorts = {};
+    let networkGame = null;
 
     function toGame(event) {
         if (game !== null) {
@@ -35,7 +39,9 @@
             const scale = corner.width / board.offsetWidth;
             const x = (clientX - corner.left) / scale * game.TwipsPerPixel();
             const y = (clientY - corner.top) / scale * game.TwipsPerPixel();
-            if (board === picture1) {
+            if (networkGame !== null) {
+                networkGame.press(board === picture1 ? 0 : 1, button, shift, x, y);
+            } else if (board === picture1) {
                 game.Picture1_MouseDown(button, shift, x, y);
             } else {
                 game.Picture2_MouseDown(button, shift, x, y);
@@ -143,10 +149,14 @@
         board.addEventListener('keydown', onKeyDown);
     }
 
-    document.getElementById('StartBtn').addEventListener('click', () => toGame(() => game.StartBtn_Click()));
+    document.getElementById('StartBtn').addEventListener('click', () => toGame(() => {
+        game.StartBtn_Click();
+        settleNetworkGame();
+    }));
 
     document.getElementById('SetBtn').addEventListener('click', () => toGame(() => {
         game.Dialog_Load();
+        settleNetworkGame();
         dialog.querySelector(`input[value="${game.ChosenOpponent()}"]`).checked = true;
         dialog.showModal();
     }));
@@ -154,7 +164,10 @@
     dialog.addEventListener('change', (event) => game.TwoPlayerOpt_Click(Number(event.target.value)));
     document.getElementById('OKBtn').addEventListener('click', () => dialog.close());
     // The button, Escape or anything else: every closing starts a new game.
-    dialog.addEventListener('close', () => game.Dialog_Unload());
+    dialog.addEventListener('close', () => {
+        game.Dialog_Unload();
+        settleNetworkGame();
+    });
 
     // The game's script missing, its module refused or failing as it starts:
     // the page says so where the game's messages appear, and takes no press.
@@ -167,11 +180,48 @@
         document.getElementById('Label_L').textContent = document.getElementById('LoadFailed').content.textContent;
     }
 
+    // After the restart button and the settings dialog: a network game they
+    // left, or one that had ended, is let go.
+    function settleNetworkGame() {
+        networkGame?.settle();
+        if (networkGame?.ended) {
+            networkGame = null;
+        }
+    }
+
+    // A game against another device: network.js, with the hashing library
+    // it imports, is fetched only when one starts. `start` gets the network
+    // module and the game's exports and ports, and returns the game started.
+    function playNetworkGame(start) {
+        return import('./network.js').then((network) => {
+            const played = start(network, game, networkPorts);
+            if (played) {
+                networkGame?.close();
+                networkGame = played;
+                network.setCurrent(played);
+            }
+            return played;
+        });
+    }
+
+    // "Play with a friend" (friend.js) starts its games the same way.
+    globalThis.playNetworkGame = playNetworkGame;
+
     function start(module) {
         module.UseLanguage(PageLanguage.number);
         module.Form1_Load();
         game = module;
         document.documentElement.classList.add('started');
+        // Opened from a link to a game, or reloaded during one.
+        let stored = false;
+        try {
+            stored = sessionStorage.getItem('zanporu-network') !== null;
+        } catch {
+            // No storage here: nothing was kept either.
+        }
+        if (location.hash || stored) {
+            playNetworkGame((network) => network.openFromPage(game, networkPorts)).catch(() => {});
+        }
     }
 
     // The module comes inside zanporu.js and is compiled and started here:
@@ -179,7 +229,7 @@
     // first drawn.
     if (typeof createZanporu === 'function') {
         try {
-            start(createZanporu());
+            start(createZanporu(networkPorts));
         } catch {
             fail();
         }

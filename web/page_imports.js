@@ -10,4 +10,9 @@ mergeInto(LibraryManager.library, {
     SetCellDisabled() {},
     Announce() {},
     SetCaption() {},
+    SendLine() {},
+    FillRandom() {},
+    Sha256() {},
+    HmacSha256() {},
+    NetworkChanged() {},
 });

@@ -222,6 +222,24 @@ export function serve(folder, {port = 0, base = '/', headers = {}, intercept} = 
             }
         });
     });
+    // The page asks its site whether it has a relay by opening a socket at
+    // /ws with no room (a relay closes it with 4000). This server has no
+    // rooms: it takes the socket and closes it at once as a normal closure,
+    // so that the page offers none and its console stays clean.
+    server.on('upgrade', (request, socket) => {
+        const key = request.headers['sec-websocket-key'];
+        if (request.headers.upgrade?.toLowerCase() !== 'websocket' || typeof key !== 'string') {
+            socket.destroy();
+            return;
+        }
+        const accept = createHash('sha1').update(`${key}258EAFA5-E914-47DA-95CA-C5AB0DC85B11`).digest('base64');
+        socket.on('error', () => socket.destroy());
+        socket.write('HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n' +
+                     `Sec-WebSocket-Accept: ${accept}\r\n\r\n`);
+        // A close frame with the code 1000; the server closes the connection
+        // first, as a socket's server should.
+        socket.end(Buffer.from([0x88, 0x02, 0x03, 0xe8]), () => socket.destroy());
+    });
     return new Promise((resolvePromise, reject) => {
         server.once('error', reject);
         server.listen(port, '127.0.0.1', () => {

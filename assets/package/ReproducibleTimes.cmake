@@ -1,4 +1,4 @@
-# Read by cpack before it makes the package (CPACK_PROJECT_CONFIG_FILE): every
+# Read by cpack before it makes the packages (CPackProject.cmake): every
 # member of the .deb and of its two archives then carries one time, the time
 # of the last commit, instead of the time of the build, so that the same
 # commit gives the same bytes wherever and whenever it is built. A

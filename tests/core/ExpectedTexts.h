@@ -33,6 +33,12 @@ inline constexpr std::string_view EnemyOneSunk = "\uFF11隻撃破しました\uF
 inline constexpr std::string_view OwnOneLeft = "後\uFF11隻やられると負けです\uFF01";
 inline constexpr std::string_view OwnOneLost = "船長\uFF01\u3000\uFF11隻やられました\uFF01\uFF01";
 
+// How a game against another device may end on this side's screen.
+inline constexpr std::string_view OwnAnswerRefused =
+    "相手の判定\uFF1Aこちらの答えが\n封印した配置と合いません";
+inline constexpr std::string_view DevicesDisagreed = "相手の端末と\nやり取りが食い違いました";
+inline constexpr std::string_view TurnedAway = "相手の端末に\n参加を断られました";
+
 // Two lines of a label: the first, one LF, the second.
 inline std::string TwoLines(std::string_view first, std::string_view second)
 {

@@ -244,6 +244,9 @@ void TestMessages::textCodePoints_data()
     row("enemy one sunk", Texts::EnemyOneSunk, Expected::EnemyOneSunk);
     row("own one left", Texts::OwnOneLeft, Expected::OwnOneLeft);
     row("own one lost", Texts::OwnOneLost, Expected::OwnOneLost);
+    row("own answer refused", Texts::OwnAnswerRefused, Expected::OwnAnswerRefused);
+    row("devices disagreed", Texts::DevicesDisagreed, Expected::DevicesDisagreed);
+    row("turned away", Texts::TurnedAway, Expected::TurnedAway);
 }
 
 void TestMessages::textCodePoints()

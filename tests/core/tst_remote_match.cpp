@@ -70,8 +70,9 @@ class TestRemoteMatch : public QObject
 private:
     std::unique_ptr<Device> host_;
     std::unique_ptr<Device> guest_;
-    // Rewrites a line of the guest's on its way, or loses it.
+    // Rewrites a line of the guest's, or of the host's, on its way, or loses it.
     std::function<std::optional<std::string>(const std::string&)> fromGuest_;
+    std::function<std::optional<std::string>(const std::string&)> fromHost_;
 
     void Connect()
     {
@@ -84,8 +85,15 @@ private:
     {
         for (;;) {
             if (!host_->lines.inFlight.empty()) {
-                const std::string line = host_->lines.inFlight.front();
+                std::string line = host_->lines.inFlight.front();
                 host_->lines.inFlight.pop_front();
+                if (fromHost_) {
+                    const auto changed = fromHost_(line);
+                    if (!changed) {
+                        continue;
+                    }
+                    line = *changed;
+                }
                 guest_->Session().Receive(line);
             } else if (!guest_->lines.inFlight.empty()) {
                 std::string line = guest_->lines.inFlight.front();
@@ -128,6 +136,7 @@ private slots:
         host_ = std::make_unique<Device>(7);
         guest_ = std::make_unique<Device>(8);
         fromGuest_ = nullptr;
+        fromHost_ = nullptr;
         host_->session.emplace(RemoteSession::Host(host_->Ports()));
         guest_->session.emplace(
             RemoteSession::Guest(guest_->Ports(), host_->Session().LinkToken()));
@@ -306,7 +315,7 @@ private slots:
         Do(u"guest 左 F1"_s);
         Do(u"host 左 E5"_s);
         QCOMPARE(host_->Label(LabelId::Label_L), Q(Texts::AnswerDidNotMatch));
-        QCOMPARE(guest_->Label(LabelId::Label_L), Q(Texts::OtherSideLeft));
+        QCOMPARE(guest_->Label(LabelId::Label_L), Q(Texts::OwnAnswerRefused));
         QCOMPARE(host_->Session().State().outcome, SessionOutcome::RemoteDidNotMatch);
         // The lie drew nothing on the host's board.
         QCOMPARE(host_->Board(BoardId::Board1), u"左 A6 miss"_s);
@@ -314,6 +323,113 @@ private slots:
             QCOMPARE(device->Pressable(BoardId::Board1), u"none"_s);
             QCOMPARE(device->Pressable(BoardId::Board2), u"none"_s);
         }
+    }
+
+    // However the session ends, each screen says what ended it as that side
+    // saw it: the side that caught a lie, the side whose lie was caught, a
+    // side that broke the rules of the lines and the side that found it, one
+    // that left, one turned away; a game already decided keeps its result.
+    void endings_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("hostSays");
+        QTest::addColumn<QString>("guestSays");
+
+        QTest::newRow("the guest's answer is a lie")
+            << u"guest lies"_s << Q(Texts::AnswerDidNotMatch) << Q(Texts::OwnAnswerRefused);
+        QTest::newRow("the host's answer is a lie")
+            << u"host lies"_s << Q(Texts::OwnAnswerRefused) << Q(Texts::AnswerDidNotMatch);
+        QTest::newRow("the guest's reveal opens another fleet")
+            << u"guest reveals falsely"_s << Q(Texts::AnswerDidNotMatch)
+            << Q(Texts::OwnAnswerRefused);
+        QTest::newRow("five lines of the guest refused")
+            << u"guest garbles"_s << Q(Texts::DevicesDisagreed) << Q(Texts::DevicesDisagreed);
+        QTest::newRow("a line of the guest's refused by the host")
+            << u"guest refused"_s << Q(Texts::DevicesDisagreed) << Q(Texts::DevicesDisagreed);
+        QTest::newRow("the guest gives up waiting")
+            << u"guest times out"_s << Q(Texts::OtherSideLeft) << QString();
+        QTest::newRow("the guest leaves after the game")
+            << u"guest leaves after"_s << Q(Texts::YouWin) << Q(Texts::OtherSideWins);
+        QTest::newRow("the guest has a wrong token")
+            << u"guest turned away"_s << Q(Texts::WaitingForOther) << Q(Texts::TurnedAway);
+    }
+
+    void endings()
+    {
+        QFETCH(QString, how);
+        if (how == u"guest turned away") {
+            RemoteSession::Token wrong = host_->Session().LinkToken();
+            wrong[0] ^= 1;
+            guest_->match.StartBtn_Click(); // lets go of the session before it goes
+            guest_->match.StartRemote(
+                guest_->session.emplace(RemoteSession::Guest(guest_->Ports(), wrong)));
+        }
+        Connect();
+        const auto lie = [](const std::string& line) -> std::optional<std::string> {
+            std::string told = line;
+            if (const auto at = told.find(" hit ");
+                told.find(" answer ") != std::string::npos && at != std::string::npos) {
+                told.replace(at, 5, " miss ");
+            }
+            return told;
+        };
+        if (how == u"guest lies") {
+            fromGuest_ = lie;
+        } else if (how == u"host lies") {
+            fromHost_ = lie;
+        } else if (how == u"guest refused") {
+            // The guest's commit reaches the host as one of another game,
+            // which the host refuses: the two no longer agree on the game.
+            fromGuest_ = [](const std::string& line) -> std::optional<std::string> {
+                std::string told = line;
+                if (const auto at = told.find(" commit 1 "); at != std::string::npos) {
+                    told[at + 8] = '2';
+                }
+                return told;
+            };
+        } else if (how == u"guest reveals falsely") {
+            // The fleet opened at the end is not the one sealed: a ship moved.
+            fromGuest_ = [](const std::string& line) -> std::optional<std::string> {
+                std::string told = line;
+                if (told.find(" reveal ") != std::string::npos) {
+                    const std::size_t first = told.find(" 0", told.find(" reveal ") + 8);
+                    told[first + 1] = '1';
+                }
+                return told;
+            };
+        }
+        Place(*host_, u"A1 B2 C3"_s);
+        Place(*guest_, u"D4 E5 F6"_s);
+        if (how == u"guest turned away") {
+            // Nothing came of the guest: the host waits on.
+        } else if (how == u"guest lies") {
+            Do(u"host 左 D4"_s);
+        } else if (how == u"host lies") {
+            Do(u"host 左 F1"_s);
+            Do(u"guest 左 A1"_s);
+        } else if (how == u"guest garbles") {
+            for (int i = 0; i < RemoteSession::RefusalLimit; ++i) {
+                host_->Session().Receive("zp1 0 nonsense");
+            }
+            Deliver();
+        } else if (how == u"guest times out") {
+            QVERIFY(guest_->Session().Leave(LeaveReason::Timeout));
+            Deliver();
+        } else {
+            for (const QString& shot : {u"host 左 D4"_s, u"guest 左 A6"_s, u"host 左 E5"_s,
+                                        u"guest 左 B6"_s, u"host 左 F6"_s}) {
+                Do(shot);
+            }
+            if (how == u"guest leaves after") {
+                QVERIFY(guest_->Session().Leave(LeaveReason::Bye));
+                Deliver();
+            }
+        }
+        QCOMPARE(host_->Session().State().phase,
+                 how == u"guest turned away" ? SessionPhase::Connecting : SessionPhase::Ended);
+        QCOMPARE(guest_->Session().State().phase, SessionPhase::Ended);
+        QTEST(host_->Label(LabelId::Label_L), "hostSays");
+        QTEST(guest_->Label(LabelId::Label_L), "guestSays");
     }
 
     // The restart or the settings dialog on one device ends the game on both;

@@ -17,6 +17,7 @@ have taken it.
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -45,6 +46,8 @@ SAYS = {
         "address": "zanporu: 「{}」は IP アドレスではありません。",
         "link": "zanporu: 「{}」は対戦に参加するためのリンクではありません。",
         "no site": "zanporu: ページのファイルが {} にないため、対戦を開けません。",
+        "no single address": "zanporu: {} は一つのアドレスではないため、対戦を開けません。",
+        "cannot listen": "zanporu: {} で待ち受けられないため、対戦を開けません（{}）。",
     },
     ENGLISH: {
         "usage": "Usage: zanporu ",
@@ -57,6 +60,8 @@ SAYS = {
         "address": "zanporu: '{}' is not an IP address",
         "link": "zanporu: '{}' is not a link to join a game by",
         "no site": "zanporu: cannot host a game: the page's files are not in {}.",
+        "no single address": "zanporu: cannot host a game: {} is no single address.",
+        "cannot listen": "zanporu: cannot host a game: cannot listen on {} ({}).",
     },
 }
 
@@ -89,6 +94,16 @@ ANSWERED = [
     (["--host", "--join", LINK], 2, ("host or join", "")),
     (["--join", LINK, "--host"], 2, ("host or join", "")),
     (["--host", "--address", "the-kitchen"], 2, ("address", "the-kitchen")),
+    # Only an address written out whole: Qt alone reads "1.2.3" as 1.2.0.3.
+    *((["--host", "--address", text], 2, ("address", text))
+      for text in ("1.2.3", "1", "1.2.3.4.5", "256.1.1.1", "0x7f.0.0.1", "127.0.0.01",
+                   "127.0.0.1 ", "1.2.3.4/24", "127.0.0.1%lo", "fe80::1::2", "::ffff:1.2.3",
+                   "fe80::1%", "")),
+    # A whole address passes, and the host goes on to look for the page's files.
+    *((["--host", "--address", text, "--site", "/nonexistent/site"], 1,
+       ("no site", "/nonexistent/site"))
+      for text in ("192.168.1.20", "127.0.0.1", "::1", "fd00::2", "fe80::1%lo",
+                   "::ffff:192.168.1.20")),
     (["--host", "--address"], 2, ("value", "--address")),
     (["--join"], 2, ("value", "--join")),
     (["--join", "https://127.0.0.1:8080/#k=" + "0" * 32], 2,
@@ -201,6 +216,41 @@ QT_OPTIONS = [
 ]
 
 
+# Addresses the host cannot open a port on, found once the window is up: one
+# that is every interface rather than one, and one of no interface here
+# (TEST-NET-1; binding to it fails, nothing is sent). The reason in the
+# parentheses is the system's, in English in either language.
+HOST_REFUSED = [
+    ("0.0.0.0", "no single address"),
+    ("::", "no single address"),
+    ("192.0.2.1", "cannot listen"),
+]
+
+
+def host_refused(binary, home, display):
+    site = Path(home, "site")
+    site.mkdir(exist_ok=True)
+    (site / "index.html").write_text("<!doctype html><title>page</title>\n", encoding="utf-8")
+    for language in (JAPANESE, ENGLISH):
+        for address, refusal in HOST_REFUSED:
+            arguments = ["--host", "--address", address, "--site", str(site)]
+            what = f"LANG={language} zanporu " + " ".join(arguments)
+            env = dict(bare_env(home), LANG=language, DISPLAY=display)
+            done = subprocess.run([binary, *arguments], env=env, cwd=home,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+            out, err = done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+            check(done.returncode == 1,
+                  f"{what}: status {done.returncode}, not 1; stderr: {err!r}")
+            check(not out, f"{what} wrote {out!r} on stdout")
+            pattern = re.escape(SAYS[language][refusal]).replace(r"\{\}", "(.+?)", 2)
+            said = re.fullmatch(pattern + "\n", err)
+            check(said is not None and said.group(1) == address,
+                  f"{what} said {err!r}, not {SAYS[language][refusal]!r} of {address}")
+            if refusal == "cannot listen":
+                check(said.group(2).isascii(), f"{what}: the system's reason is {said.group(2)!r}")
+            print(f"ok  {what} -> 1", flush=True)
+
+
 def shown_window(display, pid, title):
     """The id of the program's visible window with this title, or None."""
     env = dict(os.environ, DISPLAY=display)
@@ -215,6 +265,7 @@ def qt_options(binary, home):
     with tempfile.TemporaryFile() as log:
         xvfb, display = start_xvfb(log)
         try:
+            host_refused(binary, home, display)
             for arguments, shows in QT_OPTIONS:
                 arguments = [a.format(display=display, home=home) for a in arguments]
                 what = "zanporu " + " ".join(arguments)

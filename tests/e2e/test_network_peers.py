@@ -19,12 +19,19 @@ played by clicks and read from screenshots and the accessibility bus.
 - a socket from a page of another origin, a wrong token, a second guest
   while one plays, and ten wrong tokens (after which not even the right one
   is taken) are turned away;
-- once the game is over the host listens no more.
+- once the game is over the host listens no more while the guest is there;
+  when the guest drops, the same port listens again, the guest comes back
+  and asks for another game, which the host's rematch window offers;
+- an offer withdrawn by Cancel in the link's window, or by closing that
+  window, leaves nothing listening, and the window plays on against the
+  computer.
 
 The screenshots of a failing run are left in ./e2e_network_peers/.
 """
 
 import base64
+import ctypes
+import ctypes.util
 import hashlib
 import os
 import queue
@@ -41,7 +48,8 @@ from urllib.parse import urlsplit
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from test_two_desktops import (LINK_WINDOW, OTHER_TURN, WAITING, YOU_WIN, Boards, Device,  # noqa: E402
+from test_two_desktops import (LINK_WINDOW, OTHER_TURN, REMATCH, REMATCH_ASKED,  # noqa: E402
+                               REMATCH_WINDOW, WAITING, YOU_WIN, Boards, Device, RematchWindow,
                                message)
 from window_session import (CHOOSE_TARGET, ENEMY_MESSAGE, HIT, LEFT, MISS,  # noqa: E402
                             PROGRAM_LANG, RIGHT, SHIP, STEP_LIMIT, Failure, Pictures, cell_xy,
@@ -389,16 +397,105 @@ def resumed_game(host, link):
     check(not guest.errors, f"the host refused lines: {guest.errors}")
 
     # Once the game is over, nothing listens any more.
+    expect_nothing_listens(guest.origin, "after the game ended")
+
+    # The guest drops before the rematch: the same port listens again for it,
+    # its token still needed; it comes back, asks for another game, and the
+    # host's window beside its main one says so. The host's answer begins it.
+    guest.ws.drop()
     parts = urlsplit(guest.origin)
+    deadline = time.monotonic() + STEP_LIMIT
+    while True:
+        try:
+            socket.create_connection((parts.hostname, parts.port), timeout=5).close()
+            break
+        except ConnectionRefusedError:
+            check(time.monotonic() < deadline,
+                  f"the host does not listen on {parts.netloc} for the guest to come back")
+            time.sleep(0.2)
+    expect_rejected(link, wrong_token(guest.token), "token", "a wrong token after the game")
+    guest.connect()
+    check(guest.game == 1, f"the guest came back to game {guest.game}")
+    guest.send("rematch", 1)
+    asked = RematchWindow(host)
+    asked.expect_status(REMATCH_ASKED)
+    asked.click(REMATCH)
+    guest.receive("rematch")
+    host.wait_for_no_window(REMATCH_WINDOW)
+    Boards(host).expect("the second game", "rematch")
+    check(not guest.errors, f"the host refused lines: {guest.errors}")
+
+
+def expect_nothing_listens(origin, when):
+    """A connection to the host's port is refused (soon, if not at once)."""
+    parts = urlsplit(origin)
     deadline = time.monotonic() + STEP_LIMIT
     while True:
         try:
             socket.create_connection((parts.hostname, parts.port), timeout=5).close()
         except ConnectionRefusedError:
             return
-        check(time.monotonic() < deadline,
-              f"the host still listens on {parts.netloc} after the game ended")
+        check(time.monotonic() < deadline, f"the host still listens on {parts.netloc} {when}")
         time.sleep(0.2)
+
+
+CANCEL = "Cancel" if PROGRAM_LANG.startswith("en") else "キャンセル"
+
+
+def close_window(window):
+    """Asks the window to close, as a window manager's close button does
+    (WM_DELETE_WINDOW); the private display has no window manager."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("padding", ctypes.c_long * 16)]  # an XEvent is 24 longs
+
+    display = x11.XOpenDisplay(None)
+    check(display, "cannot open the private display")
+    try:
+        event = ClientMessage(type=33, window=int(window), format=32,  # 33: ClientMessage
+                              message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", 0))
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        check(x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event)),
+              "the close request was not sent")
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def withdrawn_offer(how):
+    """The offer withdrawn before anyone joined, by Cancel or by closing the
+    link's window: nothing listens, and the window plays on against the
+    computer."""
+    def scenario(host, link):
+        if how == "cancel":
+            buttons = [rect for _, name, rect in host.accessibles("push button")
+                       if name == CANCEL]
+            check(len(buttons) == 1, f"{len(buttons)} buttons named {CANCEL!r}")
+            x, y, w, h = buttons[0]
+            host.click_screen(x + w // 2, y + h // 2)
+        else:
+            close_window(host.windows_named(LINK_WINDOW)[0])
+        host.wait_for_no_window(LINK_WINDOW)
+        expect_nothing_listens(link.split("/#k=")[0], f"after the offer was withdrawn ({how})")
+        on_host = Boards(host)
+        on_host.expect("the offer withdrawn", "withdrawn")
+        host.click_cell(RIGHT, "A1")
+        on_host.right["A1"] = SHIP
+        on_host.expect("a ship placed against the computer", "computer_game")
+        check(host.proc.poll() is None, f"the host ended with {host.proc.returncode}")
+    return scenario
 
 
 def expect_rejected(link, token, reason, what):
@@ -452,7 +549,9 @@ def locked_out(host, link):
 
 
 SCENARIOS = [("lying_guest", lying_guest), ("resumed_game", resumed_game),
-             ("refused_guests", refused_guests), ("locked_out", locked_out)]
+             ("refused_guests", refused_guests), ("locked_out", locked_out),
+             ("cancelled_offer", withdrawn_offer("cancel")),
+             ("closed_offer", withdrawn_offer("close"))]
 
 
 def play_peers(binary, out_dir, keep_shots, groups):

@@ -12,7 +12,10 @@ checked after every step, its cells from screenshots and its labels from the
 accessibility bus: the host's shot shows once the guest has answered it, the
 guest's board shows it at once, and at the end the winner and the loser are
 named and the loser sees the winner's unhit ships, as the winner's reveal
-opened them.
+opened them. Then each side's window beside its main one asks for another
+game: the host clicks its Rematch, the guest's window says the host has
+asked, the guest clicks its own, and the second game begins on blank boards
+with the guest firing first.
 
 The screenshots of a failing run are left in ./e2e_two_desktops/.
 """
@@ -30,7 +33,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from window_session import (CHOOSE_TARGET, ENEMY_MESSAGE, HIT, LEFT, MISS, OWN_WARNING,  # noqa: E402
-                            PLACE_SHIPS, PROGRAM_LANG, RIGHT, SHIP, TITLE, WINDOW_SIZE, Failure,
+                            PLACE_SHIPS, PROGRAM_LANG, RIGHT, SHIP, STEP_LIMIT, TITLE, WINDOW_SIZE,
+                            Failure,
                             Pictures, Program, check, counts, die_with_test, expect_boards, main)
 
 # The texts of a game against another device.
@@ -38,8 +42,14 @@ WAITING = "相手の端末を待っています"
 OTHER_TURN = "相手の攻撃を待っています"
 YOU_WIN = "あなたの勝利 ！！"
 OTHER_WINS = "相手の勝利 T_T"
-GUEST_AT = (700, 0)  # the guest's window, beside the host's
+GUEST_AT = (1000, 0)  # the guest's window, right of the host's and of its window beside it
 LINK_WINDOW = "ほかの端末と対戦"  # the host's window with the link, until the guest joins
+# The window beside each main one once a game is over, its texts and buttons.
+REMATCH_WINDOW = "もう一度対戦"
+REMATCH, LEAVE = "もう一度", "やめる"
+REMATCH_PROMPT = "もう一度対戦しますか？"
+REMATCH_ASKED = "相手はもう一度対戦したがっています。"
+REMATCH_WAITING = "相手の返事を待っています。"
 
 
 class Device(Program):
@@ -159,6 +169,89 @@ def whole_game(host, guest):
         mine.expect(f"shot {number} at {cell} answered", f"shot{number}")
 
 
+class RematchWindow:
+    """The window a device shows beside its main one once a game is over, as
+    the accessibility bus tells it: its question and its two buttons."""
+
+    def __init__(self, device, others_window=None):
+        self.device = device
+        window = device.wait_for_window(REMATCH_WINDOW)
+        (x, y), (w, h) = device.geometry(window)
+        main_right = device.origin[0] + WINDOW_SIZE[0]
+        check(main_right < x and y == device.origin[1],
+              f"the {device.name}'s rematch window is at {(x, y)}, not beside its main window")
+        if others_window is not None:
+            other_x = others_window[0]
+            check(x + w <= other_x or x >= other_x + WINDOW_SIZE[0],
+                  f"the {device.name}'s rematch window at {(x, y, w, h)} covers the other window")
+        deadline = time.monotonic() + STEP_LIMIT
+        while True:
+            # A window of plain widgets, as the link's window is: a "filler" by its title.
+            frames = [obj for obj, name, _ in device.accessibles("filler")
+                      if name == REMATCH_WINDOW]
+            if frames:
+                self.frame = frames[0]
+                buttons = {name: rect for _, name, rect in device.accessibles("push button",
+                                                                               self.frame)}
+                if set(buttons) == {REMATCH, LEAVE}:
+                    self.buttons = buttons
+                    break
+            check(time.monotonic() < deadline,
+                  f"the {device.name}'s rematch window is not on the accessibility bus whole")
+            time.sleep(0.05)
+
+    def status(self):
+        labels = [name for _, name, _ in self.device.accessibles("label", self.frame)]
+        return labels[0] if len(labels) == 1 else labels
+
+    def expect_status(self, text):
+        deadline = time.monotonic() + STEP_LIMIT
+        while (shown := self.status()) != text:
+            check(time.monotonic() < deadline,
+                  f"the {self.device.name}'s rematch window says {shown!r}, not {text!r}")
+            time.sleep(0.05)
+
+    def click(self, button):
+        x, y, w, h = self.buttons[button]
+        self.device.click_screen(x + w // 2, y + h // 2)
+
+
+def rematch(host, guest):
+    """Both windows ask; the host asks first, the guest then; the second game
+    begins on blank boards, and the guest fires first."""
+    on_host, on_guest = Boards(host), Boards(guest)
+    asked_host = RematchWindow(host, guest.origin)
+    asked_guest = RematchWindow(guest, host.origin)
+    asked_host.expect_status(REMATCH_PROMPT)
+    asked_guest.expect_status(REMATCH_PROMPT)
+    asked_host.click(REMATCH)
+    asked_host.expect_status(REMATCH_WAITING)
+    asked_guest.expect_status(REMATCH_ASKED)
+    host.screen("rematch_asked")  # for whoever looks into a failing run
+    asked_guest.click(REMATCH)
+    host.wait_for_no_window(REMATCH_WINDOW)
+    guest.wait_for_no_window(REMATCH_WINDOW)
+    on_host.expect("the second game", "rematch")
+    on_guest.expect("the second game", "rematch")
+
+    for device, boards, fleet in ((host, on_host, ("A2", "B3", "C4")),
+                                  (guest, on_guest, ("D1", "E2", "F3"))):
+        for cell in fleet:
+            device.click_cell(RIGHT, cell)
+            boards.right[cell] = SHIP
+    on_host.labels = (counts(3, 3), OTHER_TURN)
+    on_guest.labels = (counts(3, 3), CHOOSE_TARGET)
+    on_host.expect("the second battle begins", "rematch_battle")
+    on_guest.expect("the second battle begins, the guest first", "rematch_battle")
+    guest.click_cell(LEFT, "B3")
+    on_guest.left["B3"] = HIT
+    on_host.right["B3"] = HIT
+    on_guest.labels = (counts(3, 2), message(ENEMY_MESSAGE[2], OTHER_TURN))
+    on_host.labels = (counts(2, 3), message(OWN_WARNING[2], CHOOSE_TARGET))
+    on_host.expect("the guest's first shot arrived", "rematch_shot")
+    on_guest.expect("the guest's first shot answered", "rematch_shot")
+
+
 def play_two(binary, out_dir, keep_shots, groups):
     """Runs inside the D-Bus session; returns (passed, failed)."""
     pictures = Pictures()
@@ -177,6 +270,7 @@ def play_two(binary, out_dir, keep_shots, groups):
                         GUEST_AT) as guest:
                 host.wait_for_no_window(LINK_WINDOW)
                 whole_game(host, guest)
+                rematch(host, guest)
     except Exception as error:
         detail = str(error) if isinstance(error, Failure) else traceback.format_exc().rstrip()
         print(f"FAIL whole_game: {detail}\n     screenshots: {shots}", flush=True)
@@ -191,4 +285,4 @@ def play_two(binary, out_dir, keep_shots, groups):
 
 if __name__ == "__main__":
     sys.exit(main([], __file__, "e2e_two_desktops", __doc__, play=play_two,
-                  screen="1400x768x24"))
+                  screen="2000x768x24"))

@@ -215,6 +215,24 @@ def check(prefix, bindirs, version, installed_at, site=None):
     missing = [o for o in options if not re.search(rf"(?<![\w-]){o}(?![\w-])", listed)]
     check_that(not missing, f"the manual page's OPTIONS do not list {missing}")
 
+    # The network module, in a private folder of the library folder (lib/ or
+    # lib/<multiarch>/), where the program finds it from its own folder:
+    # --host loads it and goes on to look for the page's files.
+    modules = sorted(prefix.glob("lib/**/network.so"))
+    check_that(len(modules) == 1 and modules[0].parent.name == PROGRAM,
+               f"the network module should be one lib/.../{PROGRAM}/network.so, found "
+               f"{[str(m.relative_to(prefix)) for m in modules]}")
+    module = modules[0]
+    nowhere = prefix / "no-site"
+    english = dict(env, LANG="en_US.UTF-8", LC_ALL="", LC_MESSAGES="", LANGUAGE="")
+    hosting = subprocess.run([program, "--host", "--site", str(nowhere)], env=english,
+                             capture_output=True, text=True, timeout=30)
+    said = f"{command}: cannot host a game: the page's files are not in {nowhere}.\n"
+    check_that(hosting.returncode == 1 and hosting.stderr == said,
+               f"{command} --host ended with {hosting.returncode} and said {hosting.stderr!r}, "
+               f"not in English that the page's files are missing: its network module did not load, "
+               f"or does not speak the program's language")
+
     # The page's files, every one of them as built, where the program looks
     # for them by default.
     served = share / PROGRAM / "site"
@@ -232,7 +250,7 @@ def check(prefix, bindirs, version, installed_at, site=None):
             carried.add(installed)
 
     # And nothing else.
-    expected = {desktop, metainfo, program, doc / "copyright", doc / "OFL.txt",
+    expected = {desktop, metainfo, program, module, doc / "copyright", doc / "OFL.txt",
                 doc / "changelog.Debian.gz", manual, *translated.values(), *carried}
     expected |= {share / "icons" / "hicolor" / f"{s}x{s}" / "apps" / f"{APP_ID}.png"
                  for s in ICON_SIZES}

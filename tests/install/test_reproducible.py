@@ -1,14 +1,15 @@
 #!/usr/bin/python3
-"""Builds the Debian package twice from the last commit and compares the bytes.
+"""Builds the Debian packages twice from the last commit and compares the bytes.
 
     test_reproducible.py SOURCE_DIR VERSION
 
 Two clones of the last commit, in folders of different names and depths, are
 each built afresh with the package presets, one after the other (so at
 different times), under different time zones and locales, with
-SOURCE_DATE_EPOCH unset so that the build finds the commit's time itself. The
-two .deb files must be the same bytes, and every member of the package and of
-its archives must carry the time of the commit. Where the two differ,
+SOURCE_DATE_EPOCH unset so that the build finds the commit's time itself. Each
+build makes two packages, the game's and the relay's; each of the two must be
+the same bytes in both builds, and every member of each package and of its
+archives must carry the time of the commit. Where the two differ,
 diffoscope says where. Both builds run under umask 022, as Debian's build tools
 set it: the members of the outer archive take their modes from the umask.
 
@@ -52,6 +53,10 @@ def run(args, cwd=None, env=None, timeout=600):
 def build(source, commit, folder, settings):
     run(["git", "clone", "--quiet", "--no-checkout", str(source), str(folder)])
     run(["git", "-C", str(folder), "checkout", "--quiet", "--detach", commit])
+    # The page's build takes its hashing library from npm's folder, which a
+    # clone has not: both builds share the checkout's, which npm ci filled.
+    if (source / "node_modules").is_dir():
+        (folder / "node_modules").symlink_to(source / "node_modules")
     env = {k: v for k, v in os.environ.items() if k not in ("SOURCE_DATE_EPOCH", "LC_ALL")}
     env.update(settings)
     jobs = str(max(2, (os.cpu_count() or 2) // 2))
@@ -60,10 +65,10 @@ def build(source, commit, folder, settings):
     run(["cmake", "--preset", "package"], cwd=folder, env=env)
     run(["cmake", "--build", "--preset", "package", "--parallel", jobs], cwd=folder, env=env)
     run(["cpack", "--preset", "package"], cwd=folder, env=env)
-    debs = list((folder / "build" / "package").glob("*.deb"))
-    if len(debs) != 1:
-        raise Failure(f"cpack made {debs} in {folder}")
-    return debs[0]
+    debs = {deb.name: deb for deb in (folder / "build" / "package").glob("*.deb")}
+    if len(debs) != 2:
+        raise Failure(f"cpack made {sorted(debs)} in {folder}")
+    return debs
 
 
 def ar_members(data):
@@ -115,23 +120,28 @@ def main():
     started = time.monotonic()
     scratch = Path(tempfile.mkdtemp(prefix="zanporu-twice-"))
     try:
-        debs = []
+        builds = []
         for folder, settings in BUILDS:
-            debs.append(build(source, commit, scratch / folder, settings))
-            print(f"built {debs[-1].relative_to(scratch)} at {time.monotonic() - started:.0f} s",
-                  flush=True)
-        first, second = debs
-        if first.name != f"zanporu_{version}-1_{run(['dpkg', '--print-architecture']).strip()}.deb":
-            raise Failure(f"the package is {first.name}")
-        if first.read_bytes() != second.read_bytes():
-            raise Failure(f"the two builds of {commit[:12]} differ:\n{explain(first, second)}")
-        check_times(first, epoch)
+            builds.append(build(source, commit, scratch / folder, settings))
+            print(f"built {', '.join(sorted(builds[-1]))} in {folder} at "
+                  f"{time.monotonic() - started:.0f} s", flush=True)
+        arch = run(["dpkg", "--print-architecture"]).strip()
+        names = sorted(f"{name}_{version}-1_{arch}.deb" for name in ("zanporu", "zanporu-relay"))
+        for made in builds:
+            if sorted(made) != names:
+                raise Failure(f"the packages are {sorted(made)}, not {names}")
+        for name in names:
+            first, second = builds[0][name], builds[1][name]
+            if first.read_bytes() != second.read_bytes():
+                raise Failure(f"the two builds of {commit[:12]} differ in {name}:\n"
+                              f"{explain(first, second)}")
+            check_times(first, epoch)
     except (Failure, subprocess.TimeoutExpired) as failure:
         print(f"FAIL: {failure}")
         return 1
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print(f"PASS: two builds of {commit[:12]} give the same {first.name} "
+    print(f"PASS: two builds of {commit[:12]} give the same {' and '.join(names)} "
           f"({time.monotonic() - started:.0f} s)")
     return 0
 

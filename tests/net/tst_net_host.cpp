@@ -56,10 +56,10 @@ struct HostFixture
                                                           dir.filePath(QStringLiteral("site")),
                                                           QuickTimings()},
                                               random, sha256, log);
-        QString error;
-        started = server->Start(&error);
+        HostStartFault fault;
+        started = server->Start(&fault);
         if (!started) {
-            qWarning() << error;
+            qWarning() << fault.detail;
         }
     }
 
@@ -161,6 +161,51 @@ struct DeadConnection
     QTcpSocket socket;
 };
 
+// A guest whose session is the game's own but whose connection the test
+// holds: it may drop it, or go silent on it (reading and sending nothing,
+// as a connection that died without closing), and open a new one.
+struct HeldGuest final : LineSender
+{
+    explicit HeldGuest(const JoinLink& link)
+        : link(link), session(RemoteSession::Guest({*this, random, sha256, log}, link.token))
+    {
+    }
+
+    bool Connect()
+    {
+        socket = std::make_unique<QWebSocket>(link.Origin());
+        QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                         [this](const QString& line) {
+                             if (!silent) {
+                                 session.Receive(line.toStdString());
+                             }
+                         });
+        socket->open(QUrl(link.WebSocketUrl()));
+        if (!QTest::qWaitFor([this] { return socket->state() == QAbstractSocket::ConnectedState; },
+                             3000)) {
+            return false;
+        }
+        silent = false;
+        session.ConnectionOpened();
+        return QTest::qWaitFor([this] { return session.State().linked; }, 3000);
+    }
+
+    void SendLine(const std::string& line) override
+    {
+        if (!silent && socket) {
+            socket->sendTextMessage(QString::fromStdString(line));
+        }
+    }
+
+    JoinLink link;
+    SeededRandomBytes random{41};
+    QtSha256 sha256;
+    EventLog log;
+    RemoteSession session;
+    std::unique_ptr<QWebSocket> socket;
+    bool silent = false;
+};
+
 bool Listens(quint16 port)
 {
     QTcpSocket probe;
@@ -192,7 +237,10 @@ private slots:
     void locksOutAfterTenWrongTokens();
     void listensNoMoreAfterTheSession_data();
     void listensNoMoreAfterTheSession();
-    void cannotHostWithoutThePage();
+    void theGuestComesBackAfterTheGame_data();
+    void theGuestComesBackAfterTheGame();
+    void cannotHost_data();
+    void cannotHost();
     void resumesADroppedGameWithNothingLost();
 };
 
@@ -581,21 +629,118 @@ void TestNetHost::listensNoMoreAfterTheSession()
     }
 }
 
-void TestNetHost::cannotHostWithoutThePage()
+void TestNetHost::theGuestComesBackAfterTheGame_data()
 {
-    QTemporaryDir empty;
+    QTest::addColumn<bool>("silent"); // false: the connection drops
+    QTest::newRow("its connection dropped") << false;
+    QTest::newRow("its connection went silent") << true;
+}
+
+// After a game the port is closed while the guest is there; it opens again,
+// on the same port, while the guest is gone, and the guest comes back on its
+// link to agree on a rematch.
+void TestNetHost::theGuestComesBackAfterTheGame()
+{
+    QFETCH(bool, silent);
+    HostFixture host;
+    QVERIFY(host.started);
+    const quint16 port = host.server->Port();
+    HeldGuest guest(host.server->Link());
+    QVERIFY(guest.Connect());
+    RemoteSession& hosting = host.server->Session();
+    QVERIFY(hosting.CommitFleet({0, 7, 14}));
+    QVERIFY(guest.session.CommitFleet({21, 28, 35}));
+    QTRY_COMPARE(hosting.State().phase, SessionPhase::Battle);
+    for (const int cell : {21, 28, 35}) {
+        QVERIFY(hosting.Fire(cell));
+        QTRY_VERIFY(hosting.State().game.pendingShot < 0);
+        if (cell != 35) {
+            QVERIFY(guest.session.Fire(cell - 20));
+            QTRY_COMPARE(guest.session.State().game.pendingShot, -1);
+        }
+    }
+    QTRY_COMPARE(hosting.State().phase, SessionPhase::Over);
+    QTRY_COMPARE(guest.session.State().phase, SessionPhase::Over);
+    QVERIFY(!Listens(port));
+
+    QSignalSpy away(host.server.get(), &HostServer::guestAwayChanged);
+    if (silent) {
+        guest.silent = true;
+    } else {
+        guest.socket->abort();
+        guest.session.ConnectionLost();
+    }
+    QTRY_COMPARE(away.count(), 1);
+    QVERIFY(host.server->GuestAway());
+    QVERIFY(host.server->IsListening());
+    QCOMPARE(host.server->Port(), port);
+    // The guest asks for another game while it is gone; it goes out once
+    // the guest is back.
+    QVERIFY(guest.session.Rematch());
+    guest.session.ConnectionLost();
+    QVERIFY(guest.Connect());
+    QTRY_VERIFY(!host.server->GuestAway());
+    QVERIFY(!host.server->IsListening());
+    QVERIFY(!Listens(port));
+    QTRY_VERIFY(hosting.State().game.remoteRematch);
+
+    QVERIFY(hosting.Rematch());
+    QTRY_COMPARE(guest.session.State().game.number, 2u);
+    QCOMPARE(hosting.State().game.number, 2u);
+    // The new game is played: the guest may need to come back again.
+    QVERIFY(Listens(port));
+    QCOMPARE(host.log.events.back(), std::string("game 2"));
+}
+
+void TestNetHost::cannotHost_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("withPage");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("detail"); // empty: the system's reason, whatever it says
+
+    const auto kind = [](HostStartFault::Kind k) { return static_cast<int>(k); };
+    QTest::newRow("without the page's files")
+        << QStringLiteral("127.0.0.1") << false << kind(HostStartFault::Kind::NoSite)
+        << QStringLiteral("{folder}");
+    QTest::newRow("without the page, on every interface")
+        << QStringLiteral("0.0.0.0") << false << kind(HostStartFault::Kind::NoSite)
+        << QStringLiteral("{folder}");
+    QTest::newRow("every IPv4 interface")
+        << QStringLiteral("0.0.0.0") << true << kind(HostStartFault::Kind::NoSingleAddress)
+        << QStringLiteral("0.0.0.0");
+    QTest::newRow("every IPv6 interface")
+        << QStringLiteral("::") << true << kind(HostStartFault::Kind::NoSingleAddress)
+        << QStringLiteral("::");
+    // An address of no interface here (TEST-NET-1): binding fails, nothing is sent.
+    QTest::newRow("an address of another machine")
+        << QStringLiteral("192.0.2.1") << true << kind(HostStartFault::Kind::CannotListen)
+        << QString();
+}
+
+void TestNetHost::cannotHost()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, withPage);
+    QFETCH(int, kind);
+    QFETCH(QString, detail);
+    QTemporaryDir folder;
+    if (withPage) {
+        WriteFile(folder.filePath(QStringLiteral("index.html")), "<!doctype html><p>board");
+    }
     SeededRandomBytes random(1);
     QtSha256 sha256;
     EventLog log;
-    HostServer server({QHostAddress::LocalHost, empty.path(), QuickTimings()}, random, sha256, log);
-    QString error;
-    QVERIFY(!server.Start(&error));
-    QVERIFY(error.contains(empty.path()));
+    HostServer server({QHostAddress(address), folder.path(), QuickTimings()}, random, sha256, log);
+    HostStartFault fault;
+    QVERIFY(!server.Start(&fault));
+    QCOMPARE(static_cast<int>(fault.kind), kind);
+    if (detail.isEmpty()) {
+        QVERIFY(!fault.detail.isEmpty());
+    } else {
+        QCOMPARE(fault.detail, QString(detail).replace(QStringLiteral("{folder}"), folder.path()));
+    }
     QVERIFY(!server.IsListening());
-
-    HostServer everywhere({QHostAddress::Any, empty.path(), QuickTimings()}, random, sha256, log);
-    QVERIFY(!everywhere.Start(&error));
-    QVERIFY(!everywhere.IsListening());
 }
 
 void TestNetHost::resumesADroppedGameWithNothingLost()

@@ -114,6 +114,14 @@ void RelayProcessTest::refusesABadCommandLine_data()
     QTest::newRow("a limit below nothing")
         << QStringList{QStringLiteral("--per-address"), QStringLiteral("-1")} << 2
         << QStringLiteral("--per-address");
+    QTest::newRow("rooms below nothing")
+        << QStringList{QStringLiteral("--rooms"), QStringLiteral("-1")} << 2
+        << QStringLiteral("--rooms");
+    QTest::newRow("an option the relay does not have")
+        << QStringList{QStringLiteral("--room"), QStringLiteral("5")} << 2
+        << QStringLiteral("'room'");
+    QTest::newRow("an option without its value")
+        << QStringList{QStringLiteral("--connections")} << 2 << QStringLiteral("--connections");
     QTest::newRow("an argument of no option")
         << QStringList{QStringLiteral("8080")} << 2 << QStringLiteral("8080");
     QTest::newRow("a site folder not there")

@@ -74,6 +74,11 @@ def copy_tree(scratch):
     source = os.path.join(scratch, "zanporu")
     shutil.copytree(ROOT, source, symlinks=True,
                     ignore=shutil.ignore_patterns(".git", "build", "node_modules"))
+    # The page's build takes its hashing library from npm's folder: the
+    # copy's is a link to the repository's, which npm ci filled.
+    modules = os.path.join(ROOT, "node_modules")
+    if os.path.isdir(modules):
+        os.symlink(modules, os.path.join(source, "node_modules"))
     return source
 
 

@@ -43,7 +43,7 @@ export function findFirefox() {
 
 const defaultViewport = {width: 657, height: 443, deviceScaleFactor: 1};
 
-async function launchChromium(profile, {languages, chromiumPreferences}) {
+async function launchChromium(profile, {languages, chromiumPreferences, acceptInsecureCerts}) {
     if (chromiumPreferences) {
         await mkdir(join(profile, 'Default'));
         await writeFile(join(profile, 'Default', 'Preferences'), JSON.stringify(chromiumPreferences));
@@ -62,10 +62,10 @@ async function launchChromium(profile, {languages, chromiumPreferences}) {
     if (process.getuid?.() === 0) {
         args.push('--no-sandbox');
     }
-    return puppeteer.launch({executablePath: findChromium(), headless: true, args, defaultViewport});
+    return puppeteer.launch({executablePath: findChromium(), headless: true, args, defaultViewport, acceptInsecureCerts});
 }
 
-async function launchFirefox(profile, {javascript, languages, prefs}) {
+async function launchFirefox(profile, {javascript, languages, prefs, acceptInsecureCerts}) {
     return puppeteer.launch({
         browser: 'firefox',
         protocol: 'webDriverBiDi',
@@ -73,6 +73,7 @@ async function launchFirefox(profile, {javascript, languages, prefs}) {
         headless: true,
         userDataDir: profile,
         defaultViewport,
+        acceptInsecureCerts,
         extraPrefsFirefox: {
             // No updates, telemetry or first-run pages asking the network.
             'app.update.enabled': false,
@@ -97,14 +98,17 @@ async function launchFirefox(profile, {javascript, languages, prefs}) {
 // Firefox takes further preferences of its own in prefs, Chromium in
 // chromiumPreferences (its profile's Preferences file).
 // WebKitGTK takes the dark scheme for the whole browser, with dark true.
-export async function launchBrowser({javascript = true, languages = ['ja'], prefs = {}, chromiumPreferences, dark} = {}) {
+// With acceptInsecureCerts, Chromium and Firefox take a site's certificate
+// that no authority signed (the tests' own, made for the loopback address).
+export async function launchBrowser({javascript = true, languages = ['ja'], prefs = {}, chromiumPreferences, dark,
+                                     acceptInsecureCerts = false} = {}) {
     // WebKitGTK's languages follow its locale, C: Japanese to the page.
     if (InWebKit) {
         return launchWebKit({dark});
     }
     const profile = await mkdtemp(join(tmpdir(), `zanporu-${BrowserName}-`));
-    const browser = InFirefox ? await launchFirefox(profile, {javascript, languages, prefs})
-        : await launchChromium(profile, {languages, chromiumPreferences});
+    const browser = InFirefox ? await launchFirefox(profile, {javascript, languages, prefs, acceptInsecureCerts})
+        : await launchChromium(profile, {languages, chromiumPreferences, acceptInsecureCerts});
     const close = browser.close.bind(browser);
     browser.close = async () => {
         await close();

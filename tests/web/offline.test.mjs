@@ -82,7 +82,11 @@ for (const base of ['/', '/games/zanporu/']) {
             assert.ok(await installed(first.page), 'the worker installed');
             const scope = await first.page.evaluate(async () => (await navigator.serviceWorker.ready).scope);
             assert.equal(scope, server.url);
-            const files = (await readdir(SiteFolder)).filter((name) => name !== 'service-worker.js');
+            // All but the worker, the scripts of a game against another
+            // device and the QR code library of a friend's game, which need
+            // the network anyway.
+            const files = (await readdir(SiteFolder)).filter((name) => name !== 'service-worker.js' &&
+                                                             !/^(network|hashes-.+|qrcode)\.js$/.test(name));
             const stamp = stampOf(await readFile(join(SiteFolder, 'service-worker.js'), 'utf8'));
             const held = await kept(first.page);
             assert.deepEqual(Object.values(held), [[base, ...files.map((name) => `${base}${name}`)].sort()],

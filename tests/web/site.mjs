@@ -137,15 +137,24 @@ export class GamePage {
     }
 
     // No policy violation, no script error, no request outside the folder
-    // (which the server may serve under a path of its own).
+    // (which the server may serve under a path of its own). The page's
+    // question whether its site has a relay, a socket at /ws with no room,
+    // refused where the server is gone (as offline), is no problem of the
+    // page: Chromium's words for it, and Firefox's.
     async close() {
         const violations = await this.page.evaluate(() => window.__violations);
         await this.page.close();
-        assert.deepEqual([...this.problems, ...violations], [], 'the page reported problems');
+        const unanswered = /(WebSocket connection to|can.t establish a connection to the server at) '?wss?:\/\/[^/\s]+\/ws'?[ .:]/;
+        const problems = this.problems.filter((problem) => !unanswered.test(problem));
+        assert.deepEqual([...problems, ...violations], [], 'the page reported problems');
         const site = new URL(this.site.server.url);
         for (const url of this.requests) {
             const {origin, pathname} = new URL(url);
             assert.equal(origin, site.origin, `request outside: ${url}`);
+            // The socket where the page asks its site for a relay is no file.
+            if (pathname === '/ws') {
+                continue;
+            }
             assert.ok(pathname.startsWith(site.pathname), `request outside the site's path: ${url}`);
             const name = pathname.slice(site.pathname.length) || 'index.html';
             assert.ok(this.site.files.has(name), `request for a file not in the folder: ${url}`);

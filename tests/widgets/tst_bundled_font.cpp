@@ -61,10 +61,19 @@ void TstBundledFont::holdsEveryCharacter_data()
     row("Computer", UiTexts::Computer);
     row("Player", UiTexts::Player);
     row("Close", UiTexts::Close);
+    row("OwnAnswerRefused", Texts::OwnAnswerRefused);
+    row("DevicesDisagreed", Texts::DevicesDisagreed);
+    row("TurnedAway", Texts::TurnedAway);
+    row("RematchCaption", UiTexts::RematchCaption);
+    row("RematchPrompt", UiTexts::RematchPrompt);
+    row("RematchAsked", UiTexts::RematchAsked);
+    row("RematchWaiting", UiTexts::RematchWaiting);
+    row("Rematch", UiTexts::Rematch);
+    row("Leave", UiTexts::Leave);
     // The translations compiled into the program, each under its language;
     // what the command line and a start that fails print goes to a terminal
     // and is never drawn.
-    const std::array<std::string_view, 16> printed{
+    const std::array<std::string_view, 18> printed{
         CommandLineTexts::Usage,         CommandLineTexts::UnknownOption,
         CommandLineTexts::MissingValue,  CommandLineTexts::StrayArgument,
         CommandLineTexts::OnlyWithHost,  CommandLineTexts::HostOrJoin,
@@ -72,7 +81,8 @@ void TstBundledFont::holdsEveryCharacter_data()
         TerminalTexts::NoDisplay,        TerminalTexts::DisplayNotOpened,
         TerminalTexts::SessionBusSilent, TerminalTexts::AccessibilityBusSilent,
         TerminalTexts::NoPictures,       TerminalTexts::PictureUndecodable,
-        TerminalTexts::NoSite,           TerminalTexts::CannotListen};
+        TerminalTexts::NoSite,           TerminalTexts::CannotListen,
+        TerminalTexts::NoSingleAddress,  TerminalTexts::NoNetworkModule};
     for (const Catalog& catalog : Catalogs) {
         for (const CatalogMessage& message : catalog.messages) {
             if (std::find(printed.begin(), printed.end(), message.japanese) != printed.end()) {

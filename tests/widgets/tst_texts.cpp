@@ -138,7 +138,8 @@ QList<std::pair<QString, QString>> TranslatedLabelTexts(std::string_view languag
     for (const std::string_view text :
          {Texts::ChooseTarget, Texts::Player2Places, Texts::PlayerWins, Texts::ComputerWins,
           Texts::Player1Wins, Texts::Player2Wins, Texts::Draw, Texts::EnemyOneLeft,
-          Texts::EnemyOneSunk, Texts::OwnOneLeft, Texts::OwnOneLost}) {
+          Texts::EnemyOneSunk, Texts::OwnOneLeft, Texts::OwnOneLost, Texts::OwnAnswerRefused,
+          Texts::DevicesDisagreed, Texts::TurnedAway}) {
         texts.append({u"Label_L"_s, q(Tr(text))});
     }
     for (const std::string_view enemy : {Texts::EnemyOneLeft, Texts::EnemyOneSunk}) {
@@ -172,7 +173,8 @@ void TstTexts::labelTextsShowWhole_data()
     }
     for (const std::string_view text :
          {ChooseTarget, Player2Places, PlayerWins, ComputerWins, Player1Wins, Player2Wins, Draw,
-          EnemyOneLeft, EnemyOneSunk, OwnOneLeft, OwnOneLost}) {
+          EnemyOneLeft, EnemyOneSunk, OwnOneLeft, OwnOneLost, OwnAnswerRefused, DevicesDisagreed,
+          TurnedAway}) {
         texts.append({u"Label_L"_s, q(text)});
     }
     for (const std::string_view enemy : {EnemyOneLeft, EnemyOneSunk}) {
