@@ -7,6 +7,7 @@
 #include "Texts.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -72,9 +73,20 @@ RefusalTexts RefusalOf(int closeCode)
     }
 }
 
+// The folder --site names, or else share/zanporu/site beside the program's
+// own folder: where the package puts the page, and in a build tree the way to
+// the page the build made. Where the program's path cannot be read, the
+// folder of the installation's prefix.
 QString SiteFolderOf(const CommandLine::NetworkGame& asked)
 {
-    return asked.siteFolder.isEmpty() ? QStringLiteral(ZANPORU_SITE_DIR) : asked.siteFolder;
+    if (!asked.siteFolder.isEmpty()) {
+        return asked.siteFolder;
+    }
+    std::error_code failed;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    const std::filesystem::path site =
+        (program.parent_path() / ZANPORU_SITE_FROM_PROGRAM).lexically_normal();
+    return failed ? QStringLiteral(ZANPORU_SITE_DIR) : QString::fromStdString(site.string());
 }
 
 } // namespace

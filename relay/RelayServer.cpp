@@ -164,6 +164,10 @@ void RelayServer::Answer(QTcpSocket* socket, const QByteArray& head)
         // handshake, so that the page can say why.
         disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->setProperty("zanporuMember", true);
+        // A line forwarded right after another to the same member would
+        // wait for that member's delayed acknowledgement of the first, some
+        // 40 ms (measured under load: docs/figures.md).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         sockets_->handleConnection(socket);
         return;
     }

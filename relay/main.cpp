@@ -32,6 +32,10 @@ bool ReadCount(const QCommandLineParser& parser, const QString& name, int* count
 
 int main(int argc, char* argv[])
 {
+    // Qt's own event loop rather than GLib's, which keeps the sockets'
+    // notifiers in a list: there every line forwarded took time in
+    // proportion to the sockets open (measured: docs/figures.md).
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zanporu-relay"));
 

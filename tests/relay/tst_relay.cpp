@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -32,6 +36,32 @@ RelayOptions ShortOptions()
     options.linesPerSecond = 10;
     options.connectionsPerAddress = 8;
     return options;
+}
+
+// Whether each connection this process accepted on the port sends its
+// small writes at once, as TCP_NODELAY says; one entry a connection.
+QList<bool> NoDelayOfAccepted(quint16 port)
+{
+    QList<bool> found;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System)) {
+        bool number = false;
+        const int fd = name.toInt(&number);
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (!number || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            address.ss_family != AF_INET ||
+            ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port) != port ||
+            getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening != 0) {
+            continue;
+        }
+        int noDelay = 0;
+        size = sizeof noDelay;
+        found.append(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0 &&
+                     noDelay != 0);
+    }
+    return found;
 }
 
 // Two members in one room, each told that the other is there.
@@ -74,6 +104,7 @@ class RelayTest : public QObject
 private slots:
     void forwardsLinesUnread_data();
     void forwardsLinesUnread();
+    void sendsEveryLineAtOnce();
     void refusesWithItsCloseCode_data();
     void refusesWithItsCloseCode();
     void takesAMemberBackAfterItsConnectionClosed();
@@ -115,6 +146,18 @@ void RelayTest::forwardsLinesUnread()
     // The join lines are the relay's own: neither end was sent one.
     QCOMPARE(pair.first.lines.front(), Paired);
     QCOMPARE(pair.second.lines.front(), Paired);
+}
+
+void RelayTest::sendsEveryLineAtOnce()
+{
+    RelayServer relay(ShortOptions());
+    QString error;
+    QVERIFY2(relay.Start(&error), qPrintable(error));
+    Pair pair;
+    QVERIFY(pair.Join(relay.Port(), RoomA, SecretA));
+    // Both members' connections at the relay: a line that follows another
+    // to the same member goes out without waiting for an acknowledgement.
+    QCOMPARE(NoDelayOfAccepted(relay.Port()), QList<bool>({true, true}));
 }
 
 void RelayTest::refusesWithItsCloseCode_data()

@@ -4,6 +4,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <QFile>
+
+#include <sys/syscall.h>
+
 #include <csignal>
 
 namespace {
@@ -24,6 +28,7 @@ private slots:
     void goesAwayOnASignal();
     void refusesABadCommandLine_data();
     void refusesABadCommandLine();
+    void waitsOnQtsOwnEventLoop();
 };
 
 void RelayProcessTest::goesAwayOnASignal_data()
@@ -137,6 +142,45 @@ void RelayProcessTest::refusesABadCommandLine()
     const QByteArray error = relay.readAllStandardError();
     QVERIFY2(error.contains(says.toUtf8()), error.constData());
     QVERIFY2(!error.contains("Listening"), error.constData());
+}
+
+// The relay waits for its sockets on Qt's own event loop, which finds a
+// socket's notifier by its descriptor. On GLib's, Qt's default where GLib is
+// installed, every line forwarded took time in proportion to the sockets
+// open, and a relay held far fewer rooms. The two loops wait in different
+// system calls: Qt's in ppoll, GLib's in poll.
+void RelayProcessTest::waitsOnQtsOwnEventLoop()
+{
+#ifndef SYS_poll
+    QSKIP("this system has no poll call apart from ppoll to tell the two loops by");
+#else
+    QProcess relay;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_NO_GLIB"));
+    relay.setProcessEnvironment(environment);
+    relay.start(QStringLiteral(ZANPORU_RELAY), {QStringLiteral("--port"), QStringLiteral("0")});
+    QVERIFY(relay.waitForStarted(5000));
+    QByteArray log;
+    QVERIFY(RelayClient::WaitFor(
+        [&] {
+            log += relay.readAllStandardError();
+            return log.contains("Listening");
+        },
+        5000));
+    // Listening and idle, it waits in its loop's call; "running" while not.
+    QByteArray call;
+    QVERIFY(RelayClient::WaitFor(
+        [&] {
+            QFile syscall(QStringLiteral("/proc/%1/syscall").arg(relay.processId()));
+            call = syscall.open(QIODevice::ReadOnly) ? syscall.readAll().split(' ').first()
+                                                     : QByteArray();
+            return !call.isEmpty() && call != "running";
+        },
+        5000));
+    QCOMPARE(call.trimmed().toInt(), int(SYS_ppoll));
+    relay.terminate();
+    QVERIFY(relay.waitForFinished(5000));
+#endif
 }
 
 QTEST_GUILESS_MAIN(RelayProcessTest)

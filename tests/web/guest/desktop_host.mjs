@@ -28,7 +28,9 @@ export class DesktopHost {
     static async start({program, address, site, display}) {
         const host = new DesktopHost();
         host.display = display;
-        host.process = spawn(program, ['--host', '--address', address, '--site', site], {
+        // Without a site, the program finds the page where it looks by itself.
+        const siteOption = site ? ['--site', site] : [];
+        host.process = spawn(program, ['--host', '--address', address, ...siteOption], {
             env: {...process.env, DISPLAY: display, QT_QPA_PLATFORM: 'xcb', LANG: 'C.UTF-8'},
             stdio: ['ignore', 'pipe', 'inherit'],
         });

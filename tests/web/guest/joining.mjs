@@ -136,7 +136,9 @@ async function hostFires(host, page, index, shown) {
 
 describe('the page joins the desktop host', () => {
     test('a whole game by taps on a phone, reloaded in the battle, both fleets verified', async () => {
-        const host = await DesktopHost.start({program: Program, address: Address, site: SiteFolder, display});
+        // No --site: the build's program hosts the page the build made, as the
+        // installed one hosts the page its package carries.
+        const host = await DesktopHost.start({program: Program, address: Address, site: null, display});
         const {page, problems} = await openPhone(host.link);
         try {
             assert.match(host.link, /^http:\/\/10\.77\.0\.1:\d+\/#k=[0-9a-f]{32}$/);
