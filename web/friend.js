@@ -217,6 +217,13 @@
     if (!location.hash && kept === null && navigator.onLine !== false && /^https?:$/.test(location.protocol)) {
         probeRelay().then((relay) => {
             area.hidden = !relay;
+            // The offer waits in a strip at the top, where it is seen, until
+            // a game against another device takes the strip; the play area
+            // is laid out anew beneath it.
+            if (relay) {
+                document.documentElement.classList.add('befriending');
+                window.dispatchEvent(new Event('resize'));
+            }
         });
     }
 })();

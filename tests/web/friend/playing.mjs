@@ -172,6 +172,14 @@ describe('play with a friend', () => {
         try {
             const onRelay = await openPage(browsers[0], relay.url);
             await onRelay.page.waitForSelector('#FriendBtn', {visible: true});
+            // Seen on the first screen, with no scroll, and above the play
+            // area, which it covers nowhere.
+            const {button, play, screen} = await onRelay.page.evaluate(() => {
+                const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+                return {button: box('FriendBtn'), play: box('Form1'), screen: innerHeight};
+            });
+            assert.ok(button.bottom <= screen, `the button's bottom at ${button.bottom}, the screen's at ${screen}`);
+            assert.ok(button.bottom <= play.top, `the button's bottom at ${button.bottom}, the play area's top at ${play.top}`);
             await onRelay.close();
             const onPlain = await openPage(browsers[0], plain.url);
             // The probe's answer, a closed socket, comes at once.
