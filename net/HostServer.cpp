@@ -143,8 +143,8 @@ void HostServer::TakeSocket()
         socket->setParent(this);
         Peer& peer = peers_[socket];
         peer.heard.start();
-        peer.filled.start();
-        peer.allowance = options_.timings.burstLines;
+        peer.allowance =
+            LineAllowance(options_.timings.burstLines, options_.timings.linesPerSecond);
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString& text) { ReadLine(socket, text); });
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket] {
@@ -176,18 +176,6 @@ void HostServer::TakeSocket()
     }
 }
 
-bool HostServer::WithinRate(Peer& peer) const
-{
-    const double refill =
-        static_cast<double>(peer.filled.restart()) / 1000.0 * options_.timings.linesPerSecond;
-    peer.allowance = std::min<double>(options_.timings.burstLines, peer.allowance + refill);
-    if (peer.allowance < 1) {
-        return false;
-    }
-    peer.allowance -= 1;
-    return true;
-}
-
 void HostServer::ReadLine(QWebSocket* socket, const QString& text)
 {
     const auto found = peers_.find(socket);
@@ -195,7 +183,7 @@ void HostServer::ReadLine(QWebSocket* socket, const QString& text)
         return;
     }
     Heard(socket);
-    if (!WithinRate(found->second)) {
+    if (!found->second.allowance.Take()) {
         Drop(socket, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too fast"));
         return;
     }

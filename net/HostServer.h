@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JoinLink.h"
+#include "LineAllowance.h"
 #include "NetTimings.h"
 #include "SessionEventsRelay.h"
 #include "SiteFolder.h"
@@ -87,9 +88,8 @@ signals:
 private:
     struct Peer
     {
-        QElapsedTimer heard;  // since its last frame
-        QElapsedTimer filled; // since its rate allowance was last topped up
-        double allowance = 0;
+        QElapsedTimer heard; // since its last frame
+        LineAllowance allowance;
     };
 
     void SendLine(const std::string& line) override;
@@ -114,7 +114,6 @@ private:
     void Detach();
     void Drop(QWebSocket* socket, int closeCode, const QString& why);
     bool Alive(QWebSocket* socket) const;
-    bool WithinRate(Peer& peer) const;
     void KeepAlive();
     void UpdateAway();
     void FitListening();

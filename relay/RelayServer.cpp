@@ -217,8 +217,7 @@ void RelayServer::TakeSocket()
         ++liveSockets_;
         Member& member = members_[socket];
         member.heard.start();
-        member.filled.start();
-        member.allowance = options_.burstLines;
+        member.allowance = LineAllowance(options_.burstLines, options_.linesPerSecond);
         member.wanted =
             QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("room")).toLatin1();
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -283,18 +282,6 @@ void RelayServer::KeepAlive()
     }
 }
 
-bool RelayServer::WithinRate(Member& member) const
-{
-    const double refill =
-        static_cast<double>(member.filled.restart()) / 1000.0 * options_.linesPerSecond;
-    member.allowance = std::min<double>(options_.burstLines, member.allowance + refill);
-    if (member.allowance < 1) {
-        return false;
-    }
-    member.allowance -= 1;
-    return true;
-}
-
 void RelayServer::Heard(QWebSocket* socket)
 {
     const auto found = members_.find(socket);
@@ -313,7 +300,7 @@ void RelayServer::ReadLine(QWebSocket* socket, const QString& text)
     Member& member = found->second;
     member.heard.restart();
     member.answered = true;
-    if (!WithinRate(member)) {
+    if (!member.allowance.Take()) {
         Drop(socket, RelayClose::TooFast, QStringLiteral("too fast"));
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineAllowance.h"
 #include "RelayOptions.h"
 #include "SiteFolder.h"
 
@@ -53,8 +54,7 @@ private:
         QByteArray wanted; // the room its URL names
         QByteArray room;   // the same, once it has a seat there
         QElapsedTimer heard;
-        QElapsedTimer filled;
-        double allowance = 0;
+        LineAllowance allowance;
         bool answered = true; // it has been heard since its seat was last asked after
     };
     struct Room
@@ -74,7 +74,6 @@ private:
     void SettleContender(const QByteArray& id);
     void Leave(QWebSocket* socket);
     void Drop(QWebSocket* socket, int closeCode, const QString& why);
-    bool WithinRate(Member& member) const;
     bool OriginAllowed(QWebSocket* socket) const;
     void Sweep();
     void Heard(QWebSocket* socket);
