@@ -47,8 +47,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from test_two_desktops import (GUEST_AT, LINK_WINDOW, OTHER_TURN, Boards, Device,  # noqa: E402
-                               rematch, whole_game)
-from window_session import (CHOOSE_TARGET, LEFT, RIGHT, SHIP, Failure, Pictures,  # noqa: E402
+                               hide_fleets, rematch, whole_game)
+from window_session import (CHOOSE_TARGET, LEFT, Failure, Pictures,  # noqa: E402
                             check, counts, die_with_test, main)
 
 SOURCE = Path(__file__).resolve().parents[2]
@@ -319,11 +319,7 @@ def offer_and_join(binary, shots, pictures, site, body, third=False):
 def altered_shot(host, guest, relay):
     """Both fleets sealed; the host's first shot is changed on its way."""
     on_host, on_guest = Boards(host), Boards(guest)
-    for device, board, cells in ((host, on_host, ("A1", "B2", "C3")),
-                                 (guest, on_guest, ("D4", "E5", "F6"))):
-        for cell in cells:
-            device.click_cell(RIGHT, cell)
-            board.right[cell] = SHIP
+    hide_fleets(host, guest, on_host, on_guest, ("A1", "B2", "C3"), ("D4", "E5", "F6"))
     on_host.labels = (counts(3, 3), CHOOSE_TARGET)
     on_guest.labels = (counts(3, 3), OTHER_TURN)
     on_host.expect("the battle begins", "battle")

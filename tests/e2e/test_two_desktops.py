@@ -115,6 +115,14 @@ def message(news, turn):
     return "\n".join(t for t in (news, turn) if t)
 
 
+def hide_fleets(host, guest, on_host, on_guest, host_fleet, guest_fleet):
+    """Both sides hide their ships at once, by clicks on their right boards."""
+    for device, boards, fleet in ((host, on_host, host_fleet), (guest, on_guest, guest_fleet)):
+        for cell in fleet:
+            device.click_cell(RIGHT, cell)
+            boards.right[cell] = SHIP
+
+
 def whole_game(host, guest, after_shot=None):
     """The host hides A1 B2 C3, the guest D4 E5 F6; the host fires first and
     sinks all three while the guest fires twice into the water. after_shot,
@@ -237,11 +245,7 @@ def rematch(host, guest):
     on_host.expect("the second game", "rematch")
     on_guest.expect("the second game", "rematch")
 
-    for device, boards, fleet in ((host, on_host, ("A2", "B3", "C4")),
-                                  (guest, on_guest, ("D1", "E2", "F3"))):
-        for cell in fleet:
-            device.click_cell(RIGHT, cell)
-            boards.right[cell] = SHIP
+    hide_fleets(host, guest, on_host, on_guest, ("A2", "B3", "C4"), ("D1", "E2", "F3"))
     on_host.labels = (counts(3, 3), OTHER_TURN)
     on_guest.labels = (counts(3, 3), CHOOSE_TARGET)
     on_host.expect("the second battle begins", "rematch_battle")
