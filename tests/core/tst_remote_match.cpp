@@ -72,8 +72,8 @@ private:
     std::unique_ptr<Device> host_;
     std::unique_ptr<Device> guest_;
     // Rewrites a line of the guest's, or of the host's, on its way, or loses it.
-    std::function<std::optional<std::string>(const std::string&)> fromGuest_;
-    std::function<std::optional<std::string>(const std::string&)> fromHost_;
+    LineTransform fromGuest_;
+    LineTransform fromHost_;
 
     void Connect()
     {
@@ -84,33 +84,8 @@ private:
 
     void Deliver()
     {
-        for (;;) {
-            if (!host_->lines.inFlight.empty()) {
-                std::string line = host_->lines.inFlight.front();
-                host_->lines.inFlight.pop_front();
-                if (fromHost_) {
-                    const auto changed = fromHost_(line);
-                    if (!changed) {
-                        continue;
-                    }
-                    line = *changed;
-                }
-                guest_->Session().Receive(line);
-            } else if (!guest_->lines.inFlight.empty()) {
-                std::string line = guest_->lines.inFlight.front();
-                guest_->lines.inFlight.pop_front();
-                if (fromGuest_) {
-                    const auto changed = fromGuest_(line);
-                    if (!changed) {
-                        continue;
-                    }
-                    line = *changed;
-                }
-                host_->Session().Receive(line);
-            } else {
-                return;
-            }
-        }
+        CarryLines(host_->lines, host_->Session(), guest_->lines, guest_->Session(), fromHost_,
+                   fromGuest_);
     }
 
     // "host 右 A1" presses the cell on that device, then the lines go across.

@@ -99,6 +99,41 @@ struct RemoteEnd
     std::optional<RemoteSession> session;
 };
 
+// Rewrites a line on its way, or returns nothing to lose it.
+using LineTransform = std::function<std::optional<std::string>(const std::string&)>;
+
+// Carries lines both ways between a host and a guest until none are on their
+// way, or only `limit` of them, the host's first; returns how many went.
+inline int CarryLines(LineQueue& fromHost, RemoteSession& host, LineQueue& fromGuest,
+                      RemoteSession& guest, const LineTransform& changeHosts = {},
+                      const LineTransform& changeGuests = {}, int limit = -1)
+{
+    const auto carry = [](LineQueue& from, RemoteSession& to, const LineTransform& transform) {
+        std::string line = from.inFlight.front();
+        from.inFlight.pop_front();
+        if (transform) {
+            const std::optional<std::string> changed = transform(line);
+            if (!changed) {
+                return;
+            }
+            line = *changed;
+        }
+        to.Receive(line);
+    };
+    int delivered = 0;
+    while (limit < 0 || delivered < limit) {
+        if (!fromHost.inFlight.empty()) {
+            carry(fromHost, guest, changeHosts);
+        } else if (!fromGuest.inFlight.empty()) {
+            carry(fromGuest, host, changeGuests);
+        } else {
+            break;
+        }
+        ++delivered;
+    }
+    return delivered;
+}
+
 // A host and a guest in one process, each line carried from one to the other
 // by Deliver. A test may look at, change or drop a line on its way. Given a
 // key, both seal their game lines under it, as through a relay.
@@ -143,40 +178,14 @@ public:
     // of them. A transform may rewrite a line, or return nothing to lose it.
     int Deliver(int limit = -1)
     {
-        int delivered = 0;
-        while (limit < 0 || delivered < limit) {
-            if (!host.lines.inFlight.empty()) {
-                Carry(host.lines, Guest(), fromHost);
-            } else if (!guest.lines.inFlight.empty()) {
-                Carry(guest.lines, Host(), fromGuest);
-            } else {
-                break;
-            }
-            ++delivered;
-        }
-        return delivered;
+        return CarryLines(host.lines, Host(), guest.lines, Guest(), fromHost, fromGuest, limit);
     }
 
-    using Transform = std::function<std::optional<std::string>(const std::string&)>;
+    using Transform = LineTransform;
     Transform fromHost;
     Transform fromGuest;
 
     QtHmacSha256 hmac;
     RemoteEnd host;
     RemoteEnd guest;
-
-private:
-    static void Carry(LineQueue& from, RemoteSession& to, const Transform& transform)
-    {
-        std::string line = from.inFlight.front();
-        from.inFlight.pop_front();
-        if (transform) {
-            const std::optional<std::string> changed = transform(line);
-            if (!changed) {
-                return;
-            }
-            line = *changed;
-        }
-        to.Receive(line);
-    }
 };

@@ -69,19 +69,7 @@ private:
     std::unique_ptr<Device> host_;
     std::unique_ptr<Device> guest_;
 
-    void Deliver()
-    {
-        while (!host_->lines.inFlight.empty() || !guest_->lines.inFlight.empty()) {
-            for (auto [from, to] :
-                 {std::pair{host_.get(), guest_.get()}, std::pair{guest_.get(), host_.get()}}) {
-                if (!from->lines.inFlight.empty()) {
-                    const std::string line = from->lines.inFlight.front();
-                    from->lines.inFlight.pop_front();
-                    to->session->Receive(line);
-                }
-            }
-        }
-    }
+    void Deliver() { CarryLines(host_->lines, *host_->session, guest_->lines, *guest_->session); }
 
     void Press(Device& device, const QString& cell)
     {
@@ -248,9 +236,8 @@ private slots:
         for (int i = 0; i < face->childCount(); ++i) {
             names << face->child(i)->text(QAccessible::Name);
         }
-        QCOMPARE(names,
-                 (QStringList{UiTexts::Tr(UiTexts::RematchPrompt),
-                              UiTexts::Tr(UiTexts::Rematch), UiTexts::Tr(UiTexts::Leave)}));
+        QCOMPARE(names, (QStringList{UiTexts::Tr(UiTexts::RematchPrompt),
+                                     UiTexts::Tr(UiTexts::Rematch), UiTexts::Tr(UiTexts::Leave)}));
         QCOMPARE(window.focusWidget(), host_->Button(u"Rematch"_s));
         QTest::keyClick(host_->Button(u"Rematch"_s), Qt::Key_Space);
         Deliver();
