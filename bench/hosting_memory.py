@@ -30,8 +30,8 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 from test_instrumented import session_bus  # noqa: E402
-from window_session import (LEFT, RIGHT, TITLE, cell_centre, die_with_test, start_xvfb,  # noqa: E402
-                            stop_group)
+from window_session import (LEFT, RIGHT, TITLE, cell_centre, die_with_test, end_process,  # noqa: E402
+                            start_xvfb, stop_group)
 
 SCREEN = "1400x768x24"
 GUEST_AT = (700, 0)
@@ -87,13 +87,7 @@ class Run:
         return int(fields["VmHWM"][0]) / 1024, int(fields["VmRSS"][0]) / 1024
 
     def end(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=3)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         self.proc.stdout.close()
 
 

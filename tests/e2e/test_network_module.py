@@ -28,7 +28,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from window_session import start_xvfb, stop_group  # noqa: E402
+from window_session import end_process, start_xvfb, stop_group  # noqa: E402
 
 TITLE = "ザンポル"
 NETWORK_LIBRARIES = ("libQt6Network.so", "libQt6WebSockets.so", "libqrencode.so")
@@ -128,12 +128,7 @@ def window_case(name, args, module, network, program, relative, stand_ins, site,
                 if not re.search(r"^http://127\.0\.0\.1:\d+/#k=[0-9a-f]{32}$", printed, re.M):
                     fail(f"{name}: no link printed:\n{printed}")
         finally:
-            proc.terminate()
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+            end_process(proc, timeout=5)
             out.close()
 
 

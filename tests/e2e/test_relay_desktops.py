@@ -49,7 +49,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from test_two_desktops import (GUEST_AT, LINK_WINDOW, OTHER_TURN, Boards, Device,  # noqa: E402
                                hide_fleets, rematch, whole_game)
 from window_session import (CHOOSE_TARGET, LEFT, Failure, Pictures,  # noqa: E402
-                            check, counts, die_with_test, main)
+                            check, counts, die_with_test, end_process, main)
 
 SOURCE = Path(__file__).resolve().parents[2]
 # The window's words for an answer that did not open the sealed fleet.
@@ -109,13 +109,7 @@ class Relay:
         return count
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc, timeout=5)
 
 
 class AlteringRelay:

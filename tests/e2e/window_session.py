@@ -268,13 +268,7 @@ class GameProcess:
                                      preexec_fn=die_with_test)
 
     def __exit__(self, *exc):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=3)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         self.log.close()
         return False
 
@@ -750,6 +744,17 @@ def start_xvfb(log, screen="1024x768x24"):
             stop_group(xvfb)
             raise RuntimeError(f"Xvfb on {display} does not answer")
         time.sleep(0.05)
+
+
+def end_process(proc, timeout=3):
+    """Asks a process to end, and ends it if it has not within `timeout` seconds."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
 
 
 def stop_group(proc):
